@@ -1,0 +1,117 @@
+#include "app/Form1.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/PictureBox.h"
+#include "app/operations.h"
+#include "longnum/factorial_operation.h"
+
+namespace {
+
+enum class Kind { Button, TextBox, Picture };
+
+struct Control {
+    const char* name;
+    Kind kind;
+    const char* text;  // caption or initial text
+    int left, top, width, height;  // twips, in the client area
+};
+
+// In tab order.
+constexpr Control controls[] = {
+    {"Command1", Kind::Button, "ungzip2", 1800, 120, 975, 375},
+    {"Command2", Kind::Button, "gzip2", 960, 120, 855, 375},
+    {"Text1", Kind::TextBox, "mal46", 120, 120, 855, 375},
+    {"Text2", Kind::TextBox, "ex302", 120, 480, 855, 375},
+    {"Command3", Kind::Button, "gzip3", 960, 480, 855, 375},
+    {"Command4", Kind::Button, "ungzip3", 1800, 480, 975, 375},
+    {"Picture1", Kind::Picture, "", 2880, 120, 3855, 2655},
+    {"Text3", Kind::TextBox, "график значений блока 256", 120, 2520, 2535, 285},
+    {"Command5", Kind::Button, "факториал", 1200, 2040, 1455, 375},
+    {"Text4", Kind::TextBox, "10", 120, 2040, 855, 405},
+    {"Command6", Kind::Button, "Комбинаторика", 1320, 960, 1455, 375},
+    {"Text5", Kind::TextBox, "kombi210", 120, 960, 1095, 405},
+    {"Command7", Kind::Button, "Восстановить", 1320, 1320, 1455, 375},
+};
+
+constexpr int clientWidth = 6855;
+constexpr int clientHeight = 2955;
+
+// Forms of this size are laid out for an 8-point sans-serif font: with it every
+// caption shows whole in its button.
+constexpr int fontPoints = 8;
+
+int pixels(int twips) { return twips / Form1::twipsPerPixel; }
+
+}  // namespace
+
+Form1::Form1(QWidget* parent) : QWidget(parent)
+{
+    setWindowTitle("зорбатон");
+    QFont small = font();
+    small.setFamily("Sans Serif");
+    small.setPointSize(fontPoints);
+    setFont(small);
+    resize(pixels(clientWidth), pixels(clientHeight));
+    createControls();
+    connectOperations();
+}
+
+void Form1::createControls()
+{
+    QWidget* previous = nullptr;
+    for (const Control& c : controls) {
+        QWidget* w = nullptr;
+        switch (c.kind) {
+        case Kind::Button:
+            w = new QPushButton(QString::fromUtf8(c.text), this);
+            break;
+        case Kind::TextBox:
+            w = new QLineEdit(QString::fromUtf8(c.text), this);
+            break;
+        case Kind::Picture:
+            w = picture_ = new PictureBox(this);
+            break;
+        }
+        w->setObjectName(c.name);
+        w->setGeometry(pixels(c.left), pixels(c.top), pixels(c.width), pixels(c.height));
+        if (previous != nullptr) setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+void Form1::connectOperations()
+{
+    const Module1::Plot plot = [this](const Module1::Vals& sorted) { grafik(sorted, *this); };
+    for (const ButtonOperation& row : fileOperations()) {
+        auto* button = findChild<QPushButton*>(row.button);
+        connect(button, &QPushButton::clicked, this, [this, row, plot] {
+            Module1::runFileOperation(row.operation, baseName(row.textBox), plot);
+        });
+    }
+    connect(findChild<QPushButton*>("Command5"), &QPushButton::clicked, this, [this] {
+        Module1::factorialOperation(findChild<QLineEdit*>("Text4")->text().toStdString());
+    });
+}
+
+std::string Form1::baseName(const char* textBox) const
+{
+    // File names go to the file system in its own encoding.
+    return QFile::encodeName(findChild<QLineEdit*>(textBox)->text()).toStdString();
+}
+
+double Form1::pictureWidth() const { return picture_->innerWidth(); }
+
+double Form1::pictureHeight() const { return picture_->innerHeight(); }
+
+void Form1::drawLine(float x1, float y1, float x2, float y2, Rgb colour)
+{
+    picture_->drawLine(x1, y1, x2, y2, QColor(colour.red, colour.green, colour.blue));
+}
+
+void Form1::setText3(const std::string& text)
+{
+    findChild<QLineEdit*>("Text3")->setText(QString::fromStdString(text));
+}

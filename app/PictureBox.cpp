@@ -1,0 +1,83 @@
+#include "app/PictureBox.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+PictureBox::PictureBox(QWidget* parent) : QFrame(parent)
+{
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(2);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+double PictureBox::innerWidth() const { return contentsRect().width() * twipsPerPixel; }
+
+double PictureBox::innerHeight() const { return contentsRect().height() * twipsPerPixel; }
+
+void PictureBox::ensureImage()
+{
+    const qreal ratio = devicePixelRatioF();
+    const QSize size = contentsRect().size() * ratio;
+    if (image_.size() == size) return;
+    QImage fresh(size, QImage::Format_RGB32);
+    fresh.setDevicePixelRatio(ratio);
+    fresh.fill(palette().color(QPalette::WindowText));
+    if (!image_.isNull()) {
+        QPainter p(&fresh);
+        p.drawImage(0, 0, image_);
+    }
+    image_ = fresh;
+}
+
+void PictureBox::paintLine(const QLineF& line, QColor colour)
+{
+    ensureImage();
+    QPainter p(&image_);
+    p.setPen(QPen(colour, 0));
+    p.drawLine(line);
+    update();
+}
+
+void PictureBox::flushRun()
+{
+    if (!run_) return;
+    const ColumnRun run = *run_;
+    run_.reset();
+    paintLine(QLineF(run.x, run.top, run.x, run.bottom), run.colour);
+}
+
+void PictureBox::drawLine(float x1, float y1, float x2, float y2, QColor colour)
+{
+    const QLineF line(x1 / twipsPerPixel, y1 / twipsPerPixel, x2 / twipsPerPixel, y2 / twipsPerPixel);
+    const int column = static_cast<int>(std::floor(line.x1()));
+    const bool oneColumn = column == static_cast<int>(std::floor(line.x2()));
+    const double top = std::min(line.y1(), line.y2());
+    const double bottom = std::max(line.y1(), line.y2());
+    if (oneColumn && run_ && run_->column == column && run_->colour == colour) {
+        run_->top = std::min(run_->top, top);
+        run_->bottom = std::max(run_->bottom, bottom);
+        return;
+    }
+    flushRun();
+    if (oneColumn) {
+        run_ = ColumnRun{column, colour, line.x1(), top, bottom};
+        update();
+        return;
+    }
+    paintLine(line, colour);
+}
+
+const QImage& PictureBox::image()
+{
+    flushRun();
+    ensureImage();
+    return image_;
+}
+
+void PictureBox::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    QPainter p(this);
+    p.drawImage(contentsRect().topLeft(), image());
+}

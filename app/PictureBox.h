@@ -1,0 +1,41 @@
+#pragma once
+// Picture1: a picture box that keeps every line drawn into it in a backing image, so
+// lines survive repaints and memory stays the same however many are drawn.
+#include <QFrame>
+#include <QImage>
+#include <optional>
+
+class PictureBox : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr double twipsPerPixel = 15.0;
+
+    explicit PictureBox(QWidget* parent = nullptr);
+
+    // The inner area, in twips.
+    double innerWidth() const;
+    double innerHeight() const;
+    // A line in twips, relative to the inner area.
+    void drawLine(float x1, float y1, float x2, float y2, QColor colour);
+    // Everything drawn so far.
+    const QImage& image();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // Lines that begin and end in one pixel column, as the lines between the points of
+    // millions of sorted values do, cover together one vertical span of it: they are
+    // gathered and drawn as that span.
+    struct ColumnRun {
+        int column;
+        QColor colour;
+        double x, top, bottom;
+    };
+    void ensureImage();
+    void flushRun();
+    void paintLine(const QLineF& line, QColor colour);
+
+    QImage image_;
+    std::optional<ColumnRun> run_;
+};

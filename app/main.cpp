@@ -1,0 +1,14 @@
+#include <QApplication>
+
+#include "app/Form1.h"
+#include "app/QtPlatform.h"
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    Form1 form;
+    QtPlatform platform(&form);
+    Module1::setPlatform(platform);
+    form.show();
+    return app.exec();
+}

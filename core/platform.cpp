@@ -1,0 +1,35 @@
+#include "core/platform.h"
+
+#include <cstdlib>
+
+namespace Module1 {
+namespace {
+
+// Until something is installed there is nobody to show a message to.
+class SilentPlatform final : public Platform {
+public:
+    void message(const std::string&, const std::string&) override {}
+    [[noreturn]] void endProgram() override { std::_Exit(0); }
+};
+
+SilentPlatform silent;
+Platform* current = &silent;
+
+}  // namespace
+
+Platform& setPlatform(Platform& p)
+{
+    Platform& old = *current;
+    current = &p;
+    return old;
+}
+
+void report(const std::string& prompt, const std::string& title) { current->message(prompt, title); }
+
+void endProgram()
+{
+    current->endProgram();
+    std::abort();  // no platform returns from here; should one, the program still ends
+}
+
+}  // namespace Module1

@@ -1,0 +1,21 @@
+#pragma once
+// The ".gz4" format: a permutation of the 256 byte values stored as its rank, one long
+// number below 256!, least significant byte first. For each value i from 0 to 254 its
+// digit is the count of greater values standing before it, of radix 256 - i.
+#include <cstdint>
+#include <optional>
+
+#include "core/frame.h"
+#include "core/types.h"
+
+namespace Module1 {
+
+// Removes every element equal to v; the others keep their order.
+void removeVal(Vals& vals, std::int32_t v);
+// Inserts v at index (0 to the count; the count appends).
+void insertVal(Vals& vals, std::int32_t v, std::int32_t index);
+
+std::optional<Bytes> kombiStep(Bytes& input, const Plot& plot);
+std::optional<Bytes> restoreStep(Bytes& input, const Plot& plot);
+
+}  // namespace Module1

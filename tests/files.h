@@ -1,0 +1,26 @@
+#pragma once
+// A folder of its own for each test, and whole files in and out of it.
+#include <filesystem>
+#include <string>
+
+#include "core/types.h"
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    // The full name of a file in the folder.
+    std::string operator/(const std::string& name) const;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+void putFile(const std::string& path, const Module1::Bytes& bytes);
+Module1::Bytes getFile(const std::string& path);
+bool exists(const std::string& path);
+// Bytes from hexadecimal text, blanks ignored: "05 00" gives {5, 0}.
+Module1::Bytes hex(const std::string& text);
