@@ -1,0 +1,133 @@
+#include "longnum/factorial.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "longnum/factorial_operation.h"
+#include "longnum/number_reader.h"
+#include "longnum/sl.h"
+#include "tests/files.h"
+#include "tests/recorder.h"
+
+using namespace Module1;
+
+namespace {
+
+// n! the long way: one factor and one decimal digit at a time.
+std::string slowFactorial(int n)
+{
+    SL f{1};
+    for (int m = 1; m <= n; ++m) mulSL(f, m, 0);
+    std::string text;
+    do text.insert(text.begin(), static_cast<char>('0' + divSL(f, 10)));
+    while (!f.empty());
+    return text;
+}
+
+// Runs the test in a folder of its own, where "factorial.txt" goes.
+struct InTempDir : ::testing::Test {
+    TempDir dir;
+    std::filesystem::path home = std::filesystem::current_path();
+    InTempDir() { std::filesystem::current_path(dir.path()); }
+    ~InTempDir() override { std::filesystem::current_path(home); }
+};
+
+}  // namespace
+
+TEST(Factorial, KnownValues)
+{
+    const struct {
+        std::int32_t n;
+        const char* text;
+    } cases[] = {
+        {INT32_MIN, "1"}, {-5, "1"}, {0, "1"}, {1, "1"}, {2, "2"}, {10, "3628800"},
+        {20, "2432902008176640000"},  // nineteen digits: exactly one chunk
+        {21, "51090942171709440000"},
+        {25, "15511210043330985984000000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(factorialText(c.n), c.text) << c.n;
+}
+
+TEST(Factorial, AgreesWithOneDigitAtATime)
+{
+    for (int n = 0; n <= 400; n += (n < 40 ? 1 : 13)) ASSERT_EQ(factorialText(n), slowFactorial(n)) << n;
+}
+
+TEST(Factorial, LengthsAndDigitsOfLargeValues)
+{
+    const struct {
+        std::int32_t n;
+        std::size_t digits;
+        const char* head;
+    } cases[] = {
+        {146, 255, "11749972043909108239"},
+        {147, 257, "17272458904546389112"},
+        {999, 2565, "40238726007709377354"},
+        {1000, 2568, "402387260077093773543702433923"},
+        {10000, 35660, "284625968091705451890641321211"},
+    };
+    for (const auto& c : cases) {
+        const std::string s = factorialText(c.n);
+        EXPECT_EQ(s.size(), c.digits) << c.n;
+        EXPECT_EQ(s.substr(0, std::string(c.head).size()), c.head) << c.n;
+    }
+    const std::string big = factorialText(10000);
+    const std::size_t zeros = big.size() - 1 - big.find_last_not_of('0');
+    EXPECT_EQ(zeros, 2499u);
+    EXPECT_EQ(big.substr(big.size() - zeros - 20, 20), "78823902948001579008");
+}
+
+TEST(NumberReader, LenientReadingAndRounding)
+{
+    const struct {
+        const char* text;
+        std::int32_t n;
+    } cases[] = {
+        {"10", 10}, {"0", 0}, {"1", 1}, {"-5", -5}, {"abc", 0}, {"", 0}, {"7abc", 7}, {"1 0", 10},
+        {"2.5", 2}, {"3.5", 4}, {"-2.5", -2}, {".5", 0}, {"1.5", 2}, {"\t1\n2 ", 12}, {"+8", 8}, {"-", 0},
+        {"1e3", 1000}, {"15E-1", 2}, {"1e", 1}, {"2e+", 2}, {"  - 3", -3}, {"4,5", 4}, {"5.x", 5},
+        {"-2147483648", INT32_MIN}, {"2147483647", INT32_MAX}, {"1e-400", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(roundToInt32(readNumber(c.text)), c.n) << c.text;
+    for (const char* text : {"9999999999", "-2147483649", "2147483647.5", "1e400", "-1e400"})
+        EXPECT_EQ(roundToInt32(readNumber(text)), std::nullopt) << text;
+}
+
+TEST_F(InTempDir, ShortResultsAreShownLongOnesWritten)
+{
+    Recorder rec;
+    factorialOperation("10");
+    factorialOperation("abc");
+    factorialOperation("-5");
+    EXPECT_EQ(rec.messages, (std::vector<std::pair<std::string, std::string>>{
+                                {"3628800", "10!="}, {"1", "0!="}, {"1", "-5!="}}));
+    EXPECT_FALSE(exists("factorial.txt"));
+
+    rec.messages.clear();
+    factorialOperation("147");
+    EXPECT_EQ(rec.prompts(), std::vector<std::string>{"результат записан в файл factorial.txt"});
+    EXPECT_EQ(getFile("factorial.txt").size(), 257u);
+
+    rec.messages.clear();
+    factorialOperation("146");
+    EXPECT_EQ(rec.messages.at(0).first.size(), 255u);
+    EXPECT_EQ(getFile("factorial.txt").size(), 257u) << "a box leaves the file alone";
+
+    rec.messages.clear();
+    factorialOperation("1000");
+    EXPECT_EQ(rec.prompts(), (std::vector<std::string>{"будет долго считать-прервать нельзя",
+                                                       "результат записан в файл factorial.txt"}));
+    EXPECT_EQ(getFile("factorial.txt").size(), 2568u);
+}
+
+TEST_F(InTempDir, OutOfRangeComputesNothing)
+{
+    Recorder rec;
+    for (const char* text : {"9999999999", "8388609", "-2147483649"}) factorialOperation(text);
+    EXPECT_EQ(rec.prompts(), std::vector<std::string>(3, "n вне диапазона"));
+    factorialOperation("-2147483648");
+    EXPECT_EQ(rec.messages.back(), (std::pair<std::string, std::string>{"1", "-2147483648!="}));
+    EXPECT_FALSE(exists("factorial.txt"));
+}
