@@ -1,0 +1,153 @@
+#include "formats/block.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/files.h"
+#include "tests/recorder.h"
+
+using namespace Module1;
+
+namespace {
+
+const Plot noPlot = [](const Vals&) {};
+
+Bytes block(const Vals& words)
+{
+    Bytes out;
+    for (std::int32_t w : words) {
+        out.push_back(static_cast<std::uint8_t>(w & 0xFF));
+        out.push_back(static_cast<std::uint8_t>(w >> 8));
+    }
+    return out;
+}
+
+// All 256 words 'rest', but the first few.
+Vals words(std::int32_t rest, const Vals& first = {})
+{
+    Vals w(256, rest);
+    std::copy(first.begin(), first.end(), w.begin());
+    return w;
+}
+
+Bytes repeat(std::uint8_t b, std::size_t n) { return Bytes(n, b); }
+
+Bytes cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+std::optional<Bytes> pack(Bytes input) { return gzip3Step(input, noPlot); }
+std::optional<Bytes> unpack(Bytes packed) { return ungzip3Step(packed, noPlot); }
+
+}  // namespace
+
+TEST(Block, PacksToTheFormatsOwnExamplesAndBack)
+{
+    const struct {
+        const char* name;
+        Vals words;
+        Bytes packed;
+    } cases[] = {
+        {"all 5", words(5), cat({repeat(0xFF, 32), {0x05}})},
+        {"3, 30, 300", words(3, {3, 30, 300}), cat({{0xE5}, repeat(0xFF, 31), {0x07}, hex("C3 7B B4")})},
+        {"eight 21s, N at offset 33", words(1, {21, 21, 21, 21, 21, 21, 21, 21}), cat({hex("AA AA"), repeat(0xFF, 31), {0x01}})},
+    };
+    for (const auto& c : cases) {
+        Recorder rec;
+        const std::optional<Bytes> packed = pack(block(c.words));
+        ASSERT_TRUE(packed) << c.name;
+        EXPECT_EQ(*packed, c.packed) << c.name;
+        EXPECT_EQ(unpack(*packed), block(c.words)) << c.name;
+        Bytes padded = *packed;
+        padded.insert(padded.end(), 5, 0);
+        EXPECT_EQ(unpack(padded), block(c.words)) << c.name << ", zero bytes appended";
+        EXPECT_TRUE(rec.messages.empty()) << c.name;
+    }
+}
+
+TEST(Block, LongestCodeAndOddLength)
+{
+    Recorder rec;
+    // 65535 over m = 0: q = 3276, a = 273: 273 bits 0, a 1, then 255 codes of one bit.
+    const Vals w = words(0, {65535});
+    const std::optional<Bytes> packed = pack(block(w));
+    ASSERT_TRUE(packed);
+    EXPECT_EQ(Bytes(packed->begin(), packed->begin() + 34), repeat(0, 34));
+    EXPECT_EQ((*packed)[34], 0xFE);  // bit 273 is bit 1 of byte 34
+    EXPECT_EQ(unpack(*packed), block(w));
+
+    Bytes odd = block(words(7, {300, 2}));
+    odd.pop_back();  // 511 bytes: the last word's high byte is missing and counts 0
+    const Bytes expected = block(words(7, {300, 2}));
+    EXPECT_EQ(unpack(*pack(odd)), expected);
+    EXPECT_TRUE(rec.messages.empty());
+}
+
+TEST(Block, FileCutAfterTheUnaryPartHasNumberZero)
+{
+    const Bytes cut = cat({{0xE5}, repeat(0xFF, 31), {0x07}});  // a = 0, 1, 2, 0, ...
+    EXPECT_EQ(unpack(cut), block(words(0, {0, 20, 260})));
+}
+
+TEST(Block, RandomBlocksRoundTrip)
+{
+    Recorder rec;
+    std::mt19937 rng(17);
+    for (int round = 0; round < 300; ++round) {
+        Vals w(256);
+        const std::uint32_t spread = round % 3 == 0 ? 20 : round % 3 == 1 ? 240 : 65536;
+        for (auto& x : w) x = static_cast<std::int32_t>(rng() % spread);
+        const std::int32_t m = static_cast<std::int32_t>(rng() % 12);
+        for (auto& x : w) x = std::max(m, std::min(x, 65535));
+        w[rng() % 256] = m;
+        const std::optional<Bytes> packed = pack(block(w));
+        ASSERT_TRUE(packed);
+        EXPECT_NE(packed->back(), 0);
+        EXPECT_EQ(unpack(*packed), block(w));
+    }
+    EXPECT_TRUE(rec.messages.empty());
+}
+
+TEST(Block, RefusesWhatIsNoBlockAfterThePlot)
+{
+    Bytes longer = block(words(3));
+    longer.insert(longer.end(), {0, 0, 0});
+    const struct {
+        Bytes input;
+        const char* report;
+    } cases[] = {
+        {block(words(12)), "минимум блока больше 11"},
+        {Bytes(510, 0), "нужен блок из 256 слов"},
+        {longer, "нужен блок из 256 слов"},
+        {{}, "нужен блок из 256 слов"},
+    };
+    for (const auto& c : cases) {
+        Recorder rec;
+        int plots = 0;
+        Bytes in = c.input;
+        EXPECT_EQ(gzip3Step(in, [&plots](const Vals&) { ++plots; }), std::nullopt);
+        EXPECT_EQ(plots, 1);
+        EXPECT_EQ(rec.prompts(), std::vector<std::string>{c.report});
+    }
+}
+
+TEST(Block, RefusesDamagedFiles)
+{
+    const Bytes cases[] = {
+        {},                                      // packing never writes an empty file
+        repeat(0xFF, 31),                        // 248 codes, then the bits run out
+        cat({repeat(0, 34), {0x04}, repeat(0xFF, 32)}),  // a = 274 gives a word above 65535
+    };
+    for (const Bytes& packed : cases) {
+        Recorder rec;
+        int plots = 0;
+        Bytes in = packed;
+        EXPECT_EQ(ungzip3Step(in, [&plots](const Vals&) { ++plots; }), std::nullopt);
+        EXPECT_EQ(plots, 0);
+        EXPECT_EQ(rec.prompts(), std::vector<std::string>{"архив поврежден"});
+    }
+}

@@ -1,0 +1,142 @@
+#include "formats/rank.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+
+#include "longnum/sl.h"
+#include "tests/files.h"
+#include "tests/recorder.h"
+
+using namespace Module1;
+
+namespace {
+
+const Plot noPlot = [](const Vals&) {};
+
+Bytes identity()
+{
+    Bytes p(256);
+    std::iota(p.begin(), p.end(), 0);
+    return p;
+}
+
+// The identity with its stretch from 'first' on reversed.
+Bytes reversedFrom(std::size_t first)
+{
+    Bytes p = identity();
+    std::reverse(p.begin() + static_cast<std::ptrdiff_t>(first), p.end());
+    return p;
+}
+
+SL factorial(int n)
+{
+    SL f{1};
+    for (int m = 2; m <= n; ++m) mulSL(f, m, 0);
+    return f;
+}
+
+std::optional<Bytes> pack(Bytes input) { return kombiStep(input, noPlot); }
+Bytes restore(Bytes rank) { return *restoreStep(rank, noPlot); }
+
+}  // namespace
+
+TEST(Rank, RemoveAndInsert)
+{
+    Vals v{4, 1, 4, 2, 4};
+    removeVal(v, 4);
+    EXPECT_EQ(v, (Vals{1, 2}));
+    removeVal(v, 9);
+    EXPECT_EQ(v, (Vals{1, 2}));
+    insertVal(v, 7, 0);
+    insertVal(v, 8, 3);
+    insertVal(v, 9, 2);
+    EXPECT_EQ(v, (Vals{7, 1, 9, 2, 8}));
+    Vals empty;
+    insertVal(empty, 5, 0);
+    EXPECT_EQ(empty, Vals{5});
+}
+
+TEST(Rank, PacksToTheFormatsOwnExamplesAndBack)
+{
+    Bytes swapFirst = identity();
+    std::swap(swapFirst[0], swapFirst[1]);
+    Bytes fcFeFdFf = identity();
+    std::swap(fcFeFdFf[0xFD], fcFeFdFf[0xFE]);
+    SL f255 = factorial(255);
+    // 256! ends in zero bytes: borrow through them.
+    SL f256minus1 = factorial(256);
+    std::size_t k = 0;
+    while (f256minus1[k] == 0) f256minus1[k++] = 0xFF;
+    f256minus1[k] -= 1;
+    const struct {
+        const char* name;
+        Bytes input;
+        SL rank;
+        std::size_t length;
+    } cases[] = {
+        {"identity", identity(), {0x00}, 1},
+        {"last two swapped", reversedFrom(254), {0x01}, 1},
+        {"FC FE FD FF", fcFeFdFf, {0x02}, 1},
+        {"last three reversed", reversedFrom(253), {0x05}, 1},
+        {"first two swapped", swapFirst, f255, 210},
+        {"reversed", reversedFrom(0), f256minus1, 211},
+    };
+    for (const auto& c : cases) {
+        Recorder rec;
+        const std::optional<Bytes> packed = pack(c.input);
+        ASSERT_TRUE(packed) << c.name;
+        EXPECT_EQ(*packed, c.rank) << c.name;
+        EXPECT_EQ(packed->size(), c.length) << c.name;
+        EXPECT_EQ(restore(*packed), c.input) << c.name;
+        EXPECT_TRUE(rec.messages.empty()) << c.name;
+    }
+}
+
+TEST(Rank, RestoresAnyNumberModulo256Factorial)
+{
+    EXPECT_EQ(restore(hex("05 00 00")), reversedFrom(253));
+    EXPECT_EQ(restore({}), identity());
+    SL f256 = factorial(256);
+    EXPECT_EQ(restore(f256), identity());
+    ASSERT_EQ(f256[0], 0);
+    f256[0] = 1;
+    EXPECT_EQ(restore(f256), reversedFrom(254));
+}
+
+TEST(Rank, RandomPermutationsRoundTrip)
+{
+    Recorder rec;
+    std::mt19937 rng(11);
+    for (int round = 0; round < 300; ++round) {
+        Bytes p = identity();
+        std::shuffle(p.begin(), p.end(), rng);
+        const std::optional<Bytes> packed = pack(p);
+        ASSERT_TRUE(packed);
+        EXPECT_LE(packed->size(), 211u);
+        EXPECT_NE(packed->back(), 0);
+        EXPECT_EQ(restore(*packed), p);
+    }
+    EXPECT_TRUE(rec.messages.empty());
+}
+
+TEST(Rank, RefusesWhatIsNoPermutationAfterThePlot)
+{
+    Bytes repeated = identity();
+    repeated[0] = 7;  // no 00, 07 twice
+    Bytes longer = identity();
+    longer.push_back(3);
+    Bytes shorter = identity();
+    shorter.pop_back();
+    const Bytes cases[] = {shorter, longer, repeated, {}, Bytes(256, 0)};
+    for (const Bytes& input : cases) {
+        Recorder rec;
+        int plots = 0;
+        Bytes in = input;
+        EXPECT_EQ(kombiStep(in, [&plots](const Vals&) { ++plots; }), std::nullopt);
+        EXPECT_EQ(plots, 1);
+        EXPECT_EQ(rec.prompts(), std::vector<std::string>{"нужна перестановка 0..255"});
+    }
+}

@@ -1,0 +1,129 @@
+#include "formats/ternary.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "bits/codes.h"
+#include "core/arrays.h"
+#include "tests/files.h"
+#include "tests/recorder.h"
+
+using namespace Module1;
+
+namespace {
+
+const Plot noPlot = [](const Vals&) {};
+
+Bytes pack(Bytes input) { return *gzip2Step(input, noPlot); }
+Bytes unpack(Bytes packed) { return *ungzip2Step(packed, noPlot); }
+
+// Decoding exactly as the format is defined: one unary read per code, and after a run
+// of k >= 2 zeros the cursor goes back by k - 1.
+Vals decodeLiterally(const Bits& bits)
+{
+    Vals vals;
+    std::int32_t cursor = 0;
+    for (std::size_t reads = 0; reads < bits.size(); ++reads) {
+        const std::int32_t k = readCode(bits, unary, cursor);
+        if (k == -1) break;
+        if (k >= 2) cursor -= k - 1;
+        vals.push_back(k == 0 ? 1 : k == 1 ? 0 : 2);
+    }
+    if (!vals.empty()) vals.pop_back();
+    return vals;
+}
+
+}  // namespace
+
+TEST(Ternary, PacksToTheFormatsOwnExamples)
+{
+    const struct {
+        const char* input;
+        const char* packed;
+    } cases[] = {
+        {"00 01 02 01", "66"},
+        {"02 02 02 02 00", "00 06"},
+        {"01 01 01 01 01 01 01", "FF"},
+        {"01 01 01 01 01 01 01 01", "FF 01"},
+        {"00 00 00 01", "EA"},
+        {"", "01"},  // an empty file is the terminator alone
+    };
+    for (const auto& c : cases) {
+        Recorder rec;
+        EXPECT_EQ(pack(hex(c.input)), hex(c.packed)) << c.input;
+        EXPECT_EQ(unpack(hex(c.packed)), hex(c.input)) << c.packed;
+        EXPECT_TRUE(rec.messages.empty()) << c.input;
+    }
+}
+
+TEST(Ternary, DamagedStreamsReportAndDropTheLastValue)
+{
+    const struct {
+        const char* packed;
+        const char* restored;
+        bool damaged;
+    } cases[] = {
+        {"00", "", true},
+        {"02", "", true},
+        {"0A", "00", true},
+        {"02 01", "00 02 02 02", false},
+        {"01", "", false},
+        {"", "", true},
+    };
+    for (const auto& c : cases) {
+        Recorder rec;
+        EXPECT_EQ(unpack(hex(c.packed)), hex(c.restored)) << c.packed;
+        EXPECT_EQ(rec.prompts(), c.damaged ? std::vector<std::string>{"архив поврежден"} : std::vector<std::string>{})
+            << c.packed;
+    }
+}
+
+TEST(Ternary, EveryStringUpToLengthEightRoundTrips)
+{
+    Recorder rec;
+    for (int length = 0; length <= 8; ++length) {
+        int total = 1;
+        for (int k = 0; k < length; ++k) total *= 3;
+        for (int code = 0; code < total; ++code) {
+            Bytes input(static_cast<std::size_t>(length));
+            for (int k = 0, c = code; k < length; ++k, c /= 3) input[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(c % 3);
+            ASSERT_EQ(unpack(pack(input)), input);
+        }
+    }
+    EXPECT_TRUE(rec.messages.empty());
+}
+
+TEST(Ternary, LongRunsDecodeAsReadingThemPairByPairWould)
+{
+    Recorder rec;
+    std::mt19937 rng(5);
+    for (int round = 0; round < 3000; ++round) {
+        Vals bytes(1 + rng() % 6);
+        // Mostly zero bits, so that long runs of 0s come up.
+        for (auto& b : bytes) b = static_cast<std::int32_t>(rng() % 4 == 0 ? rng() % 256 : 1u << (rng() % 8)) & (rng() % 3 ? 0xFF : 0);
+        Bits bits;
+        valsToBits(bytes, bits, 8);
+        Vals vals;
+        decodeTernary(bits, vals);
+        ASSERT_EQ(vals, decodeLiterally(bits));
+    }
+    // A run of 800 000 zeros and its 1: 400 000 values 2, then the terminator.
+    Bytes packed(100000, 0);
+    packed.push_back(1);
+    EXPECT_EQ(unpack(packed), Bytes(400000, 2));
+}
+
+TEST(Ternary, AValueAbove2EndsTheProgramAfterThePlot)
+{
+    Recorder rec;
+    int plots = 0;
+    const Plot plot = [&plots](const Vals& v) {
+        ++plots;
+        EXPECT_EQ(v, (Vals{0, 1, 3}));
+    };
+    Bytes input = hex("01 03 00");
+    EXPECT_THROW(gzip2Step(input, plot), ProgramEnded);
+    EXPECT_EQ(plots, 1);
+    EXPECT_EQ(rec.prompts(), std::vector<std::string>{"0-2"});
+}
