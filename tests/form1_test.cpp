@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QStyle>
+#include <filesystem>
 
 #include "app/PictureBox.h"
 #include "app/QtPlatform.h"
@@ -120,4 +121,19 @@ TEST_F(Window, MissingFileSaysSoAndNothingElse)
     EXPECT_EQ(answer.prompts(), (std::vector<std::string>{"нет файла", "нет файла"}));
     EXPECT_FALSE(exists(dir / "none.out"));
     EXPECT_EQ(control<QLineEdit>("Text3")->text(), "график значений блока 256");
+}
+
+TEST_F(Window, FactorialShowsShortResultsAndWritesLongOnes)
+{
+    TempDir dir;
+    const auto home = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    BoxAnswerer answer;
+    click("Command5");  // the initial text, 10
+    type("Text4", "147");
+    click("Command5");
+    std::filesystem::current_path(home);
+    EXPECT_EQ(answer.boxes, (std::vector<std::pair<std::string, std::string>>{
+                                {"3628800", "10!="}, {"результат записан в файл factorial.txt", ""}}));
+    EXPECT_EQ(getFile(dir / "factorial.txt").size(), 257u);
 }
