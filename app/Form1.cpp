@@ -108,7 +108,7 @@ double Form1::pictureHeight() const { return picture_->innerHeight(); }
 
 void Form1::drawLine(float x1, float y1, float x2, float y2, Rgb colour)
 {
-    picture_->drawLine(x1, y1, x2, y2, QColor(colour.red, colour.green, colour.blue));
+    picture_->drawLine(x1, y1, x2, y2, qRgb(colour.red, colour.green, colour.blue));
 }
 
 void Form1::setText3(const std::string& text)

@@ -2,7 +2,17 @@
 
 #include <QPainter>
 #include <algorithm>
-#include <cmath>
+
+namespace {
+
+// floor(x) for the coordinates of a picture, without a library call per line.
+int pixelColumn(double x)
+{
+    const int t = static_cast<int>(x);
+    return t > x ? t - 1 : t;
+}
+
+}  // namespace
 
 PictureBox::PictureBox(QWidget* parent) : QFrame(parent)
 {
@@ -30,11 +40,11 @@ void PictureBox::ensureImage()
     image_ = fresh;
 }
 
-void PictureBox::paintLine(const QLineF& line, QColor colour)
+void PictureBox::paintLine(const QLineF& line, QRgb colour)
 {
     ensureImage();
     QPainter p(&image_);
-    p.setPen(QPen(colour, 0));
+    p.setPen(QPen(QColor(colour), 0));
     p.drawLine(line);
     update();
 }
@@ -47,11 +57,11 @@ void PictureBox::flushRun()
     paintLine(QLineF(run.x, run.top, run.x, run.bottom), run.colour);
 }
 
-void PictureBox::drawLine(float x1, float y1, float x2, float y2, QColor colour)
+void PictureBox::drawLine(float x1, float y1, float x2, float y2, QRgb colour)
 {
     const QLineF line(x1 / twipsPerPixel, y1 / twipsPerPixel, x2 / twipsPerPixel, y2 / twipsPerPixel);
-    const int column = static_cast<int>(std::floor(line.x1()));
-    const bool oneColumn = column == static_cast<int>(std::floor(line.x2()));
+    const int column = pixelColumn(line.x1());
+    const bool oneColumn = column == pixelColumn(line.x2());
     const double top = std::min(line.y1(), line.y2());
     const double bottom = std::max(line.y1(), line.y2());
     if (oneColumn && run_ && run_->column == column && run_->colour == colour) {

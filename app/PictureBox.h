@@ -16,7 +16,7 @@ public:
     double innerWidth() const;
     double innerHeight() const;
     // A line in twips, relative to the inner area.
-    void drawLine(float x1, float y1, float x2, float y2, QColor colour);
+    void drawLine(float x1, float y1, float x2, float y2, QRgb colour);
     // Everything drawn so far.
     const QImage& image();
 
@@ -29,12 +29,12 @@ private:
     // gathered and drawn as that span.
     struct ColumnRun {
         int column;
-        QColor colour;
+        QRgb colour;
         double x, top, bottom;
     };
     void ensureImage();
     void flushRun();
-    void paintLine(const QLineF& line, QColor colour);
+    void paintLine(const QLineF& line, QRgb colour);
 
     QImage image_;
     std::optional<ColumnRun> run_;

@@ -26,8 +26,10 @@ void writeCode(Bits& bits, std::int32_t v, std::uint8_t sel, std::int32_t& curso
     if (sel == unary) {
         if (v < 0) return;  // no count of negative length
         const std::size_t end = at + static_cast<std::size_t>(v) + 1;
-        if (end > bits.size()) bits.resize(end);
-        std::fill(bits.begin() + static_cast<std::ptrdiff_t>(at), bits.begin() + static_cast<std::ptrdiff_t>(end - 1), 0);
+        const std::size_t old = bits.size();
+        while (bits.size() < end) bits.push_back(0);  // one or two bits, mostly: no resize call
+        if (at < old) std::fill(bits.begin() + static_cast<std::ptrdiff_t>(at),
+                                bits.begin() + static_cast<std::ptrdiff_t>(std::min(old, end - 1)), 0);
         bits[end - 1] = 1;
         cursor = static_cast<std::int32_t>(end);
         return;

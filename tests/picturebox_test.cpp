@@ -29,10 +29,10 @@ TEST(PictureBox, GatheredLinesLookLikeEveryLineDrawn)
         const double x0 = w * (i - 1) / ys.size();
         const double x1 = w * i / ys.size();
         box.drawLine(static_cast<float>(x0), static_cast<float>(ys[i - 1]), static_cast<float>(x1),
-                     static_cast<float>(ys[i]), Qt::yellow);
+                     static_cast<float>(ys[i]), qRgb(255, 255, 0));
         p.drawLine(QLineF(x0 / 15, ys[i - 1] / 15, x1 / 15, ys[i] / 15));
     }
-    box.drawLine(0, static_cast<float>(h / 2), static_cast<float>(w), static_cast<float>(h / 2), Qt::red);
+    box.drawLine(0, static_cast<float>(h / 2), static_cast<float>(w), static_cast<float>(h / 2), qRgb(255, 0, 0));
     p.setPen(QPen(Qt::red, 0));
     p.drawLine(QLineF(0, h / 30, w / 15, h / 30));
     p.end();

@@ -1,0 +1,63 @@
+// usage: click_bench BUTTON BASE
+// Clicks one button of the real window (offscreen) with BASE in its text box and prints
+// the seconds the click took and the memory it added at its peak, in bytes.
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "app/Form1.h"
+#include "app/operations.h"
+#include "core/platform.h"
+
+namespace {
+
+// Reports count for nothing here: the script checks the files.
+class Quiet final : public Module1::Platform {
+public:
+    void message(const std::string&, const std::string&) override {}
+    [[noreturn]] void endProgram() override { std::exit(3); }
+};
+
+long peakBytes()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss * 1024L;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: click_bench BUTTON BASE\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Form1 form;
+    Quiet quiet;
+    Module1::setPlatform(quiet);
+    const char* box = nullptr;
+    for (const ButtonOperation& row : fileOperations())
+        if (std::strcmp(row.button, argv[1]) == 0) box = row.textBox;
+    if (box == nullptr) {
+        std::fprintf(stderr, "no file operation on %s\n", argv[1]);
+        return 2;
+    }
+    form.findChild<QLineEdit*>(box)->setText(QString::fromLocal8Bit(argv[2]));
+    form.show();
+    app.processEvents();
+    const long before = peakBytes();
+    const auto start = std::chrono::steady_clock::now();
+    form.findChild<QPushButton*>(argv[1])->click();
+    app.processEvents();  // the picture is painted too
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%.3f %ld\n", seconds, peakBytes() - before);
+    return 0;
+}

@@ -1,0 +1,47 @@
+// The ".gz2" steps on uniformly random ternary data, sort included (the plot is not:
+// click_bench times the whole click with it).
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "formats/ternary.h"
+
+using namespace Module1;
+
+namespace {
+
+Bytes ternary(std::size_t n)
+{
+    std::mt19937 rng(2);
+    Bytes b(n);
+    for (auto& x : b) x = static_cast<std::uint8_t>(rng() % 3);
+    return b;
+}
+
+const Plot noPlot = [](const Vals&) {};
+
+void BM_gzip2Step(benchmark::State& state)
+{
+    const Bytes input = ternary(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        Bytes in = input;
+        benchmark::DoNotOptimize(gzip2Step(in, noPlot));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+}
+
+void BM_ungzip2Step(benchmark::State& state)
+{
+    Bytes in = ternary(static_cast<std::size_t>(state.range(0)));
+    const Bytes packed = *gzip2Step(in, noPlot);
+    for (auto _ : state) {
+        Bytes p = packed;
+        benchmark::DoNotOptimize(ungzip2Step(p, noPlot));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
+}
+
+}  // namespace
+
+BENCHMARK(BM_gzip2Step)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ungzip2Step)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
