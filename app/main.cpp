@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 
 #include "app/Form1.h"
 #include "app/QtPlatform.h"
@@ -6,6 +7,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    app.setWindowIcon(QIcon(":/zorbaton.png"));
     Form1 form;
     QtPlatform platform(&form);
     Module1::setPlatform(platform);
