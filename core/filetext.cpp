@@ -105,7 +105,10 @@ bool writeAll(const std::string& path, const std::string& text)
 {
     std::error_code ec;
     if (path.empty() || std::filesystem::is_directory(path, ec)) return writeFailed();
-    std::string temp = path + ".XXXXXX";
+    // A short name of its own in the same folder, so that the rename is atomic and a
+    // long file name does not become too long.
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::string temp = (folder / ".zorbaton-XXXXXX").string();
     Fd fd(::mkstemp(temp.data()));
     if (fd.get() < 0) return writeFailed();
     const bool written = ::fchmod(fd.get(), modeFor(path)) == 0 && writeWhole(fd.get(), text) &&

@@ -70,6 +70,9 @@ TEST(FileText, WriteReplacesTheWholeFile)
     ::stat(name.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u) << "a replaced file keeps its mode";
     EXPECT_EQ(filesIn(dir), 1) << "no temporary file is left behind";
+    const std::string longest = dir / std::string(255, 'n');
+    EXPECT_TRUE(writeAll(longest, "x"));
+    EXPECT_EQ(getFile(longest), Bytes{'x'});
     EXPECT_TRUE(rec.messages.empty());
 }
 
