@@ -1,8 +1,8 @@
 #include "longnum/factorial.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
-
 
 namespace Module1 {
 namespace {
@@ -16,7 +16,8 @@ using u128 = unsigned __int128;
 std::vector<u64> factorialLimbs(std::int32_t n)
 {
     std::vector<u64> limbs{1};
-    limbs.reserve(static_cast<std::size_t>(std::max(n, 1)) / 3 + 1);  // log2(n!) / 64 < n / 3
+    const double bits = std::lgamma(std::max(n, 1) + 1.0) / std::log(2.0);  // log2(n!)
+    limbs.reserve(static_cast<std::size_t>(bits / 64) + 2);
     const auto multiply = [&limbs](u64 m) {
         u64 carry = 0;
         for (u64& limb : limbs) {
