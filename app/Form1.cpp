@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "app/PictureBox.h"
+#include "app/twips.h"
 #include "app/operations.h"
 #include "longnum/factorial_operation.h"
 
@@ -43,7 +44,7 @@ constexpr int clientHeight = 2955;
 // caption shows whole in its button.
 constexpr int fontPoints = 8;
 
-int pixels(int twips) { return twips / Form1::twipsPerPixel; }
+int pixels(int twips) { return twips / twipsPerPixel; }
 
 }  // namespace
 

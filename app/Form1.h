@@ -13,8 +13,6 @@ class PictureBox;
 class Form1 : public QWidget, public PlotSurface {
     Q_OBJECT
 public:
-    static constexpr int twipsPerPixel = 15;
-
     explicit Form1(QWidget* parent = nullptr);
 
     // PlotSurface, for grafik.

@@ -1,5 +1,7 @@
 #include "app/PictureBox.h"
 
+#include "app/twips.h"
+
 #include <QPainter>
 #include <algorithm>
 
@@ -21,9 +23,9 @@ PictureBox::PictureBox(QWidget* parent) : QFrame(parent)
     setFocusPolicy(Qt::TabFocus);
 }
 
-double PictureBox::innerWidth() const { return contentsRect().width() * twipsPerPixel; }
+double PictureBox::innerWidth() const { return contentsRect().width() * double{twipsPerPixel}; }
 
-double PictureBox::innerHeight() const { return contentsRect().height() * twipsPerPixel; }
+double PictureBox::innerHeight() const { return contentsRect().height() * double{twipsPerPixel}; }
 
 void PictureBox::ensureImage()
 {
@@ -59,7 +61,8 @@ void PictureBox::flushRun()
 
 void PictureBox::drawLine(float x1, float y1, float x2, float y2, QRgb colour)
 {
-    const QLineF line(x1 / twipsPerPixel, y1 / twipsPerPixel, x2 / twipsPerPixel, y2 / twipsPerPixel);
+    constexpr double k = twipsPerPixel;
+    const QLineF line(x1 / k, y1 / k, x2 / k, y2 / k);
     const int column = pixelColumn(line.x1());
     const bool oneColumn = column == pixelColumn(line.x2());
     const double top = std::min(line.y1(), line.y2());

@@ -8,8 +8,6 @@
 class PictureBox : public QFrame {
     Q_OBJECT
 public:
-    static constexpr double twipsPerPixel = 15.0;
-
     explicit PictureBox(QWidget* parent = nullptr);
 
     // The inner area, in twips.
