@@ -1,5 +1,6 @@
 #include "formats/block.h"
 
+#include <algorithm>
 #include <array>
 
 #include "bits/codes.h"
@@ -41,14 +42,12 @@ std::optional<Bytes> gzip3Step(Bytes& input, const Plot& plot)
 {
     Vals w;
     bytesToWords(input, w);
-    Vals sorted = w;
-    sortVals(sorted);
-    plot(sorted);
+    plotSorted(w, plot);
     if (w.size() != blockWords) {
         report("нужен блок из 256 слов");
         return std::nullopt;
     }
-    const std::int32_t m = sorted[0];
+    const std::int32_t m = *std::min_element(w.begin(), w.end());
     if (m > largestMinimum) {
         report("минимум блока больше 11");
         return std::nullopt;
