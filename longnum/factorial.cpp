@@ -86,10 +86,11 @@ std::string decimalText(std::vector<u64> limbs)
 {
     constexpr int stages = 4;
     std::size_t len = limbs.size();
-    std::vector<u64> chunks;  // least significant first
-    while (len > 0) {
+    const auto trim = [&] {
         while (len > 0 && limbs[len - 1] == 0) --len;
-        if (len == 0) break;
+    };
+    std::vector<u64> chunks;  // least significant first
+    for (trim(); len > 0; trim()) {
         u64 r[stages];
         divideChunks<stages>(limbs, len, r);
         chunks.insert(chunks.end(), r, r + stages);
