@@ -7,7 +7,7 @@
 #include "app/PictureBox.h"
 #include "app/twips.h"
 #include "app/operations.h"
-#include "longnum/factorial_operation.h"
+#include "app/factorial_operation.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ void Form1::connectOperations()
         });
     }
     connect(findChild<QPushButton*>("Command5"), &QPushButton::clicked, this, [this] {
-        Module1::factorialOperation(findChild<QLineEdit*>("Text4")->text().toStdString());
+        factorialOperation(findChild<QLineEdit*>("Text4")->text().toStdString());
     });
 }
 

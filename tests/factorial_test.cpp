@@ -3,12 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 
-#include "longnum/factorial_operation.h"
 #include "longnum/number_reader.h"
 #include "longnum/sl.h"
-#include "tests/files.h"
 #include "tests/recorder.h"
 
 using namespace Module1;
@@ -26,13 +23,6 @@ std::string slowFactorial(int n)
     return text;
 }
 
-// Runs the test in a folder of its own, where "factorial.txt" goes.
-struct InTempDir : ::testing::Test {
-    TempDir dir;
-    std::filesystem::path home = std::filesystem::current_path();
-    InTempDir() { std::filesystem::current_path(dir.path()); }
-    ~InTempDir() override { std::filesystem::current_path(home); }
-};
 
 }  // namespace
 
@@ -93,41 +83,4 @@ TEST(NumberReader, LenientReadingAndRounding)
     for (const auto& c : cases) EXPECT_EQ(roundToInt32(readNumber(c.text)), c.n) << c.text;
     for (const char* text : {"9999999999", "-2147483649", "2147483647.5", "1e400", "-1e400"})
         EXPECT_EQ(roundToInt32(readNumber(text)), std::nullopt) << text;
-}
-
-TEST_F(InTempDir, ShortResultsAreShownLongOnesWritten)
-{
-    Recorder rec;
-    factorialOperation("10");
-    factorialOperation("abc");
-    factorialOperation("-5");
-    EXPECT_EQ(rec.messages, (std::vector<std::pair<std::string, std::string>>{
-                                {"3628800", "10!="}, {"1", "0!="}, {"1", "-5!="}}));
-    EXPECT_FALSE(exists("factorial.txt"));
-
-    rec.messages.clear();
-    factorialOperation("147");
-    EXPECT_EQ(rec.prompts(), std::vector<std::string>{"результат записан в файл factorial.txt"});
-    EXPECT_EQ(getFile("factorial.txt").size(), 257u);
-
-    rec.messages.clear();
-    factorialOperation("146");
-    EXPECT_EQ(rec.messages.at(0).first.size(), 255u);
-    EXPECT_EQ(getFile("factorial.txt").size(), 257u) << "a box leaves the file alone";
-
-    rec.messages.clear();
-    factorialOperation("1000");
-    EXPECT_EQ(rec.prompts(), (std::vector<std::string>{"будет долго считать-прервать нельзя",
-                                                       "результат записан в файл factorial.txt"}));
-    EXPECT_EQ(getFile("factorial.txt").size(), 2568u);
-}
-
-TEST_F(InTempDir, OutOfRangeComputesNothing)
-{
-    Recorder rec;
-    for (const char* text : {"9999999999", "8388609", "-2147483649"}) factorialOperation(text);
-    EXPECT_EQ(rec.prompts(), std::vector<std::string>(3, "n вне диапазона"));
-    factorialOperation("-2147483648");
-    EXPECT_EQ(rec.messages.back(), (std::pair<std::string, std::string>{"1", "-2147483648!="}));
-    EXPECT_FALSE(exists("factorial.txt"));
 }

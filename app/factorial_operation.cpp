@@ -1,15 +1,15 @@
-#include "longnum/factorial_operation.h"
+#include "app/factorial_operation.h"
 
 #include "core/filetext.h"
 #include "core/platform.h"
 #include "longnum/factorial.h"
 #include "longnum/number_reader.h"
 
-namespace Module1 {
+using namespace Module1;
 
-void factorialOperation(const std::string& text4)
+void factorialOperation(const std::string& nText)
 {
-    const std::optional<std::int32_t> n = roundToInt32(readNumber(text4));
+    const std::optional<std::int32_t> n = roundToInt32(readNumber(nText));
     if (!n || *n > factorialMax) {
         report("n вне диапазона");
         return;
@@ -23,5 +23,3 @@ void factorialOperation(const std::string& text4)
     report("результат записан в файл factorial.txt");
     writeAll("factorial.txt", s);
 }
-
-}  // namespace Module1
