@@ -112,7 +112,7 @@ void Form1::drawLine(float x1, float y1, float x2, float y2, Rgb colour)
     picture_->drawLine(x1, y1, x2, y2, qRgb(colour.red, colour.green, colour.blue));
 }
 
-void Form1::setText3(const std::string& text)
+void Form1::setCaption(const std::string& text)
 {
     findChild<QLineEdit*>("Text3")->setText(QString::fromStdString(text));
 }

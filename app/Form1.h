@@ -19,7 +19,7 @@ public:
     double pictureWidth() const override;
     double pictureHeight() const override;
     void drawLine(float x1, float y1, float x2, float y2, Rgb colour) override;
-    void setText3(const std::string& text) override;
+    void setCaption(const std::string& text) override;
 
 private:
     void createControls();

@@ -19,8 +19,9 @@ public:
     virtual double pictureWidth() const = 0;
     virtual double pictureHeight() const = 0;
     virtual void drawLine(float x1, float y1, float x2, float y2, Rgb colour) = 0;
-    virtual void setText3(const std::string& text) = 0;
+    // The caption under the picture, which the plot owns: it shows "max=" there.
+    virtual void setCaption(const std::string& text) = 0;
 };
 
-// Draws tt in array order over whatever the picture holds; an empty tt draws nothing.
-void grafik(const Module1::Vals& tt, PlotSurface& surface);
+// Draws values in array order over whatever the picture holds; an empty values draws nothing.
+void grafik(const Module1::Vals& values, PlotSurface& surface);

@@ -49,7 +49,7 @@ const Kind* kindOf(const std::string& name)
     static const Kind kinds[] = {
         {"ternary", gzip2Step, ungzip2Step},   {"skewed", gzip2Step, ungzip2Step},
         {"words20", gzip3Step, ungzip3Step},   {"words240", gzip3Step, ungzip3Step},
-        {"words5000", gzip3Step, ungzip3Step}, {"perm", kombiStep, restoreStep},
+        {"words5000", gzip3Step, ungzip3Step}, {"perm", gzip4Step, ungzip4Step},
     };
     for (const Kind& k : kinds)
         if (k.name == name) return &k;

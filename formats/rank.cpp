@@ -33,7 +33,7 @@ void insertVal(Vals& vals, std::int32_t v, std::int32_t index)
     vals.insert(vals.begin() + index, v);
 }
 
-std::optional<Bytes> kombiStep(Bytes& input, const Plot& plot)
+std::optional<Bytes> gzip4Step(Bytes& input, const Plot& plot)
 {
     Vals v;
     bytesToVals(input, v);
@@ -53,7 +53,7 @@ std::optional<Bytes> kombiStep(Bytes& input, const Plot& plot)
     return n;
 }
 
-std::optional<Bytes> restoreStep(Bytes& input, const Plot&)
+std::optional<Bytes> ungzip4Step(Bytes& input, const Plot&)
 {
     SL n = std::move(input);  // an empty file is the rank 0
     Vals a;

@@ -15,7 +15,7 @@ void removeVal(Vals& vals, std::int32_t v);
 // Inserts v at index (0 to the count; the count appends).
 void insertVal(Vals& vals, std::int32_t v, std::int32_t index);
 
-std::optional<Bytes> kombiStep(Bytes& input, const Plot& plot);
-std::optional<Bytes> restoreStep(Bytes& input, const Plot& plot);
+std::optional<Bytes> gzip4Step(Bytes& input, const Plot& plot);
+std::optional<Bytes> ungzip4Step(Bytes& input, const Plot& plot);
 
 }  // namespace Module1

@@ -24,9 +24,9 @@ struct RecordingPicture : PlotSurface {
     double pictureWidth() const override { return 1200; }
     double pictureHeight() const override { return 600; }
     void drawLine(float x1, float y1, float x2, float y2, Rgb c) override { lines.push_back({x1, y1, x2, y2, c}); }
-    void setText3(const std::string& t) override { text3 = t; }
+    void setCaption(const std::string& t) override { caption = t; }
     std::vector<Line> lines;
-    std::string text3 = "график значений блока 256";
+    std::string caption = "график значений блока 256";
 };
 
 constexpr Rgb yellow{255, 255, 0};
@@ -37,9 +37,9 @@ constexpr Rgb red{255, 0, 0};
 TEST(Grafik, PlotsPointsMeanAndLargestValue)
 {
     const struct {
-        Vals tt;
+        Vals values;
         std::vector<Line> lines;
-        std::string text3;
+        std::string caption;
     } cases[] = {
         {{0, 1, 2, 3},
          {{0, 600, 300, 400, yellow}, {300, 400, 600, 200, yellow}, {600, 200, 900, 0, yellow}, {0, 300, 1200, 300, red}},
@@ -49,9 +49,9 @@ TEST(Grafik, PlotsPointsMeanAndLargestValue)
     };
     for (const auto& c : cases) {
         RecordingPicture picture;
-        grafik(c.tt, picture);
+        grafik(c.values, picture);
         EXPECT_EQ(picture.lines, c.lines);
-        EXPECT_EQ(picture.text3, c.text3);
+        EXPECT_EQ(picture.caption, c.caption);
     }
 }
 
@@ -60,9 +60,9 @@ TEST(Grafik, PlotsPileUpAndEmptyDrawsNothing)
     RecordingPicture picture;
     grafik({}, picture);
     EXPECT_TRUE(picture.lines.empty());
-    EXPECT_EQ(picture.text3, "график значений блока 256");
+    EXPECT_EQ(picture.caption, "график значений блока 256");
     grafik({5}, picture);
     grafik({1, 2}, picture);
     EXPECT_EQ(picture.lines.size(), 3u);
-    EXPECT_EQ(picture.text3, "max=2");
+    EXPECT_EQ(picture.caption, "max=2");
 }

@@ -38,8 +38,8 @@ SL factorial(int n)
     return f;
 }
 
-std::optional<Bytes> pack(Bytes input) { return kombiStep(input, noPlot); }
-Bytes restore(Bytes rank) { return *restoreStep(rank, noPlot); }
+std::optional<Bytes> pack(Bytes input) { return gzip4Step(input, noPlot); }
+Bytes restore(Bytes rank) { return *ungzip4Step(rank, noPlot); }
 
 }  // namespace
 
@@ -135,7 +135,7 @@ TEST(Rank, RefusesWhatIsNoPermutationAfterThePlot)
         Recorder rec;
         int plots = 0;
         Bytes in = input;
-        EXPECT_EQ(kombiStep(in, [&plots](const Vals&) { ++plots; }), std::nullopt);
+        EXPECT_EQ(gzip4Step(in, [&plots](const Vals&) { ++plots; }), std::nullopt);
         EXPECT_EQ(plots, 1);
         EXPECT_EQ(rec.prompts(), std::vector<std::string>{"нужна перестановка 0..255"});
     }

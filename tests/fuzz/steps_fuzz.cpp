@@ -39,7 +39,7 @@ constexpr Format format{gzip2Step, ungzip2Step, false};
 #elif FUZZ_FORMAT == 3
 constexpr Format format{gzip3Step, ungzip3Step, true};
 #elif FUZZ_FORMAT == 4
-constexpr Format format{kombiStep, restoreStep, false};
+constexpr Format format{gzip4Step, ungzip4Step, false};
 #else
 #error "FUZZ_FORMAT must be 2, 3 or 4"
 #endif
