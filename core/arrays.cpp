@@ -100,4 +100,6 @@ void quickSort(Vals& vals, std::int32_t lo, std::int32_t hi)
 
 void eraseArr(Bytes& bytes) { Bytes().swap(bytes); }
 
+void eraseArr(Vals& vals) { Vals().swap(vals); }
+
 }  // namespace Module1

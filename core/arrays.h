@@ -17,6 +17,8 @@ void valsToBytes(const Vals& vals, Bytes& bytes);
 void sortVals(Vals& vals);
 void quickSort(Vals& vals, std::int32_t lo, std::int32_t hi);
 
+// Empties any array of Module1 and gives its memory back.
 void eraseArr(Bytes& bytes);
+void eraseArr(Vals& vals);
 
 }  // namespace Module1

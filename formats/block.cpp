@@ -55,7 +55,6 @@ std::optional<Bytes> gzip3Step(Bytes& input, const Plot& plot)
 
     // Horner's scheme from the last word, so that w(0)'s digits lie next to m.
     SL n;
-    eraseArr(n);
     std::array<std::int32_t, blockWords> a{};
     for (std::size_t i = blockWords; i-- > 0;) {
         const std::int32_t d = w[i] - m;
@@ -71,7 +70,6 @@ std::optional<Bytes> gzip3Step(Bytes& input, const Plot& plot)
     mulSL(n, 12, m);
 
     Bits b;
-    eraseArr(b);
     std::int32_t cursor = 0;
     for (std::int32_t count : a) writeCode(b, count, unary, cursor);
     Vals packed;
@@ -89,7 +87,7 @@ std::optional<Bytes> ungzip3Step(Bytes& input, const Plot& plot)
     bytesToVals(input, vals);
     Bits b;
     valsToBits(vals, b, 8);
-    Vals().swap(vals);
+    eraseArr(vals);
 
     std::array<std::int32_t, blockWords> a{};
     std::int32_t cursor = 0;

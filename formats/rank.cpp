@@ -45,8 +45,8 @@ std::optional<Bytes> gzip4Step(Bytes& input, const Plot& plot)
     SL n{0};
     for (std::int32_t i = 0; i < values - 1; ++i) {
         const std::int32_t cnt = countVals(v);
-        const auto end = v.begin() + std::min(cnt, values);
-        const std::int32_t j = static_cast<std::int32_t>(std::find(v.begin(), end, i) - v.begin());
+        // A permutation holds i among its cnt = 256 - i remaining values.
+        const std::int32_t j = static_cast<std::int32_t>(std::find(v.begin(), v.end(), i) - v.begin());
         mulSL(n, cnt, j);
         removeVal(v, i);
     }

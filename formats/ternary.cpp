@@ -14,7 +14,7 @@ void encodeTernary(const Vals& vals, Bits& bits)
     }
     std::size_t ones = 0;
     for (std::int32_t v : vals) ones += v == 1;
-    Bits().swap(bits);
+    eraseArr(bits);
     bits.reserve(ones + 2 * (vals.size() - ones) + 1);  // exactly the stream's length
     std::int32_t cursor = 0;
     for (std::int32_t v : vals) {
@@ -31,7 +31,7 @@ void encodeTernary(const Vals& vals, Bits& bits)
 
 void decodeTernary(const Bits& bits, Vals& vals)
 {
-    Vals().swap(vals);
+    eraseArr(vals);
     std::int32_t cursor = 0;
     for (std::size_t reads = 0; reads < bits.size(); ++reads) {
         const std::int32_t k = readCode(bits, unary, cursor);
@@ -58,10 +58,10 @@ std::optional<Bytes> gzip2Step(Bytes& input, const Plot& plot)
     plotSorted(vals, plot);
     Bits bits;
     encodeTernary(vals, bits);
-    Vals().swap(vals);
+    eraseArr(vals);
     Vals packed;
     bitsToVals(bits, packed, 8);
-    Bits().swap(bits);
+    eraseArr(bits);
     Bytes output;
     valsToBytes(packed, output);
     return output;
@@ -74,10 +74,10 @@ std::optional<Bytes> ungzip2Step(Bytes& input, const Plot&)
     eraseArr(input);
     Bits bits;
     valsToBits(vals, bits, 8);
-    Vals().swap(vals);
+    eraseArr(vals);
     Vals restored;
     decodeTernary(bits, restored);
-    Bits().swap(bits);
+    eraseArr(bits);
     Bytes output;
     valsToBytes(restored, output);
     return output;

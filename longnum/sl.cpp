@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "core/arrays.h"
 #include "core/platform.h"
 
 namespace Module1 {
@@ -113,7 +114,7 @@ void trimSL(SL& num)
     std::size_t i = num.size();
     while (i > 0 && num[i - 1] == 0) --i;
     if (i == 0)
-        SL().swap(num);
+        eraseArr(num);
     else
         num.resize(i);
 }
