@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ternary_data.h"
 #include "core/frame.h"
 #include "core/platform.h"
 #include "formats/block.h"
@@ -58,26 +59,19 @@ const Kind* kindOf(const std::string& name)
 
 Bytes generate(const std::string& kind, std::size_t bytes, std::mt19937_64& rng)
 {
+    if (kind == "ternary" || kind == "skewed") return randomTernary(bytes, rng, kind == "ternary" ? -1 : 80);
     Bytes b;
-    if (kind == "ternary" || kind == "skewed") {
-        b.resize(bytes);
-        for (auto& x : b)
-            x = kind == "ternary" ? static_cast<std::uint8_t>(rng() % 3)
-                                  : static_cast<std::uint8_t>(rng() % 100 < 80 ? 1 : (rng() % 2) * 2);
-    } else if (kind == "perm") {
+    if (kind == "perm") {
         b.resize(256);
         std::iota(b.begin(), b.end(), 0);
         for (std::size_t i = 255; i > 0; --i) std::swap(b[i], b[rng() % (i + 1)]);
     } else {
         const std::uint64_t spread = std::stoull(kind.substr(5));
         const std::uint64_t m = rng() % 12;
-        std::vector<std::uint64_t> w(256);
-        for (auto& x : w) x = m + rng() % spread;
-        w[rng() % 256] = m;
-        for (std::uint64_t x : w) {
-            b.push_back(static_cast<std::uint8_t>(x & 0xFF));
-            b.push_back(static_cast<std::uint8_t>(x >> 8));
-        }
+        Vals w(256);
+        for (auto& x : w) x = static_cast<std::int32_t>(m + rng() % spread);
+        w[rng() % 256] = static_cast<std::int32_t>(m);
+        wordsToBytes(w, b);
     }
     return b;
 }

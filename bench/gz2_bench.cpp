@@ -2,8 +2,7 @@
 // click_bench times the whole click with it).
 #include <benchmark/benchmark.h>
 
-#include <random>
-
+#include "bench/ternary_data.h"
 #include "formats/ternary.h"
 
 using namespace Module1;
@@ -12,10 +11,8 @@ namespace {
 
 Bytes ternary(std::size_t n)
 {
-    std::mt19937 rng(2);
-    Bytes b(n);
-    for (auto& x : b) x = static_cast<std::uint8_t>(rng() % 3);
-    return b;
+    std::mt19937_64 rng(2);
+    return randomTernary(n, rng);
 }
 
 const Plot noPlot = [](const Vals&) {};

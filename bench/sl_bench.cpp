@@ -1,6 +1,8 @@
-// Long numbers: one multiplication and one division over a number of n! bytes, and the
-// whole factorial.
+// Long numbers: one multiplication and one division over a number of that many digits,
+// and the whole factorial.
 #include <benchmark/benchmark.h>
+
+#include <random>
 
 #include "longnum/factorial.h"
 #include "longnum/sl.h"
@@ -9,16 +11,19 @@ using namespace Module1;
 
 namespace {
 
-SL factorialSL(int n)
+// A number of that many random digits, the top one not 0.
+SL randomSL(std::int64_t digits)
 {
-    SL f{1};
-    for (int m = 2; m <= n; ++m) mulSL(f, m, 0);
-    return f;
+    std::mt19937 rng(5);
+    SL num(static_cast<std::size_t>(digits));
+    for (auto& d : num) d = static_cast<std::uint8_t>(rng());
+    num.back() |= 1;
+    return num;
 }
 
 void BM_mulSL(benchmark::State& state)
 {
-    const SL start = factorialSL(static_cast<int>(state.range(0)));
+    const SL start = randomSL(state.range(0));
     SL num = start;
     for (auto _ : state) {
         mulSL(num, 8388607, 12345);
@@ -32,7 +37,7 @@ void BM_mulSL(benchmark::State& state)
 
 void BM_divSL(benchmark::State& state)
 {
-    const SL start = factorialSL(static_cast<int>(state.range(0)));
+    const SL start = randomSL(state.range(0));
     SL num = start;
     for (auto _ : state) {
         benchmark::DoNotOptimize(divSL(num, 1000000));
@@ -50,6 +55,6 @@ void BM_factorialText(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_mulSL)->Arg(1000)->Arg(10000)->Arg(100000);
-BENCHMARK(BM_divSL)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_mulSL)->Arg(1 << 10)->Arg(1 << 14)->Arg(1 << 20);
+BENCHMARK(BM_divSL)->Arg(1 << 10)->Arg(1 << 14)->Arg(1 << 20);
 BENCHMARK(BM_factorialText)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

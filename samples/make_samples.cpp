@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/block.h"
+
 namespace {
 
 void put(const std::string& path, const std::vector<std::uint8_t>& bytes)
@@ -34,14 +36,15 @@ int main(int argc, char* argv[])
     for (auto& b : mal) b = static_cast<std::uint8_t>(below(rng, 3));
     put(dir + "/mal46", mal);
 
-    std::vector<std::uint8_t> ex;
+    Module1::Vals words;
     for (int k = 0; k < 256; ++k) {
         // Mostly close to the minimum, a few far above it: every piece of the code is used.
         const std::uint32_t spread = k % 16 == 0 ? 3000 : k % 4 == 0 ? 300 : 20;
         const std::uint32_t word = k == 100 ? 3 : 3 + below(rng, spread);
-        ex.push_back(static_cast<std::uint8_t>(word & 0xFF));
-        ex.push_back(static_cast<std::uint8_t>(word >> 8));
+        words.push_back(static_cast<std::int32_t>(word));
     }
+    Module1::Bytes ex;
+    Module1::wordsToBytes(words, ex);
     put(dir + "/ex302", ex);
 
     std::vector<std::uint8_t> perm(256);

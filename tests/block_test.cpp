@@ -16,10 +16,7 @@ const Plot noPlot = [](const Vals&) {};
 Bytes block(const Vals& words)
 {
     Bytes out;
-    for (std::int32_t w : words) {
-        out.push_back(static_cast<std::uint8_t>(w & 0xFF));
-        out.push_back(static_cast<std::uint8_t>(w >> 8));
-    }
+    wordsToBytes(words, out);
     return out;
 }
 

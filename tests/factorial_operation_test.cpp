@@ -2,24 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "tests/files.h"
 #include "tests/recorder.h"
 
 namespace {
 
-// Runs the test in a folder of its own, where "factorial.txt" goes.
-struct InTempDir : ::testing::Test {
-    TempDir dir;
-    std::filesystem::path home = std::filesystem::current_path();
-    InTempDir() { std::filesystem::current_path(dir.path()); }
-    ~InTempDir() override { std::filesystem::current_path(home); }
+// "factorial.txt" goes to the current folder: a fresh one for each test.
+struct FactorialButton : ::testing::Test {
+    InTempDir here;
 };
 
 }  // namespace
 
-TEST_F(InTempDir, ShortResultsAreShownLongOnesWritten)
+TEST_F(FactorialButton, ShortResultsAreShownLongOnesWritten)
 {
     Recorder rec;
     factorialOperation("10");
@@ -46,7 +41,7 @@ TEST_F(InTempDir, ShortResultsAreShownLongOnesWritten)
     EXPECT_EQ(getFile("factorial.txt").size(), 2568u);
 }
 
-TEST_F(InTempDir, OutOfRangeComputesNothing)
+TEST_F(FactorialButton, OutOfRangeComputesNothing)
 {
     Recorder rec;
     for (const char* text : {"9999999999", "8388609", "-2147483649"}) factorialOperation(text);

@@ -20,6 +20,10 @@ TempDir::~TempDir()
 
 std::string TempDir::operator/(const std::string& name) const { return (path_ / name).string(); }
 
+InTempDir::InTempDir() : home_(std::filesystem::current_path()) { std::filesystem::current_path(dir.path()); }
+
+InTempDir::~InTempDir() { std::filesystem::current_path(home_); }
+
 void putFile(const std::string& path, const Module1::Bytes& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -19,6 +19,21 @@ private:
     std::filesystem::path path_;
 };
 
+// A fresh folder that is the current one while this lives; the old one comes back after.
+class InTempDir {
+public:
+    InTempDir();
+    ~InTempDir();
+    InTempDir(const InTempDir&) = delete;
+    InTempDir& operator=(const InTempDir&) = delete;
+    std::string operator/(const std::string& name) const { return dir / name; }
+
+    TempDir dir;
+
+private:
+    std::filesystem::path home_;
+};
+
 void putFile(const std::string& path, const Module1::Bytes& bytes);
 Module1::Bytes getFile(const std::string& path);
 bool exists(const std::string& path);

@@ -5,7 +5,6 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QStyle>
-#include <filesystem>
 
 #include "app/PictureBox.h"
 #include "app/QtPlatform.h"
@@ -125,14 +124,11 @@ TEST_F(Window, MissingFileSaysSoAndNothingElse)
 
 TEST_F(Window, FactorialShowsShortResultsAndWritesLongOnes)
 {
-    TempDir dir;
-    const auto home = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
+    InTempDir dir;
     BoxAnswerer answer;
     click("Command5");  // the initial text, 10
     type("Text4", "147");
     click("Command5");
-    std::filesystem::current_path(home);
     EXPECT_EQ(answer.boxes, (std::vector<std::pair<std::string, std::string>>{
                                 {"3628800", "10!="}, {"результат записан в файл factorial.txt", ""}}));
     EXPECT_EQ(getFile(dir / "factorial.txt").size(), 257u);

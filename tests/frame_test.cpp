@@ -78,11 +78,9 @@ TEST_F(Frame, FailedWriteGetsNoOk)
 
 TEST_F(Frame, EmptyBaseWritesNothing)
 {
-    const auto here = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
+    InTempDir here;
     putFile(".in", {1});
     runFileOperation(reverse, "", plot);
-    std::filesystem::current_path(here);
     EXPECT_EQ(rec.prompts(), std::vector<std::string>{"ошибка записи файла"});
-    EXPECT_FALSE(exists(dir / ".out"));
+    EXPECT_FALSE(exists(".out"));
 }

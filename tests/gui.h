@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/recorder.h"
+
 inline QApplication& application()
 {
     static int argc = 1;
@@ -31,13 +33,8 @@ public:
         });
         timer_.start(5);
     }
-    std::vector<std::string> prompts() const
-    {
-        std::vector<std::string> out;
-        for (const auto& b : boxes) out.push_back(b.first);
-        return out;
-    }
-    std::vector<std::pair<std::string, std::string>> boxes;  // text, title
+    std::vector<std::string> prompts() const { return promptsOf(boxes); }
+    Messages boxes;
     std::vector<int> buttons;
 
 private:

@@ -8,7 +8,7 @@ void Recorder::message(const std::string& prompt, const std::string& title) { me
 
 void Recorder::endProgram() { throw ProgramEnded{}; }
 
-std::vector<std::string> Recorder::prompts() const
+std::vector<std::string> promptsOf(const Messages& messages)
 {
     std::vector<std::string> out;
     for (const auto& m : messages) out.push_back(m.first);

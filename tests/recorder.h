@@ -9,6 +9,11 @@
 
 struct ProgramEnded {};
 
+using Messages = std::vector<std::pair<std::string, std::string>>;  // prompt, title
+
+// The prompts of the messages, in order.
+std::vector<std::string> promptsOf(const Messages& messages);
+
 class Recorder final : public Module1::Platform {
 public:
     Recorder();
@@ -19,9 +24,8 @@ public:
     void message(const std::string& prompt, const std::string& title) override;
     [[noreturn]] void endProgram() override;
 
-    // The prompts, in order.
-    std::vector<std::string> prompts() const;
-    std::vector<std::pair<std::string, std::string>> messages;  // prompt, title
+    std::vector<std::string> prompts() const { return promptsOf(messages); }
+    Messages messages;
 
 private:
     Module1::Platform& previous_;
