@@ -22,16 +22,18 @@ TEST(Arrays, CountsAndLargestOfEmptyAndSmallArrays)
 TEST(Arrays, SortTable)
 {
     const struct {
+        const char* name;
         Vals in, out;
     } cases[] = {
-        {{}, {}},
-        {{7}, {7}},
-        {{3, 1, 2}, {1, 2, 3}},
-        {{4, 4, 4, 4, 4}, {4, 4, 4, 4, 4}},
-        {{-1, INT32_MAX, INT32_MIN, 0}, {INT32_MIN, -1, 0, INT32_MAX}},  // too wide to count
-        {{65535, 0, 300, 2}, {0, 2, 300, 65535}},
+        {"empty", {}, {}},
+        {"one", {7}, {7}},
+        {"three", {3, 1, 2}, {1, 2, 3}},
+        {"all equal", {4, 4, 4, 4, 4}, {4, 4, 4, 4, 4}},
+        {"too wide to count", {-1, INT32_MAX, INT32_MIN, 0}, {INT32_MIN, -1, 0, INT32_MAX}},
+        {"words", {65535, 0, 300, 2}, {0, 2, 300, 65535}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Vals v = c.in;
         sortVals(v);
         EXPECT_EQ(v, c.out);

@@ -37,17 +37,20 @@ constexpr Rgb red{255, 0, 0};
 TEST(Grafik, PlotsPointsMeanAndLargestValue)
 {
     const struct {
+        const char* name;
         Vals values;
         std::vector<Line> lines;
         std::string caption;
     } cases[] = {
-        {{0, 1, 2, 3},
+        {"0 1 2 3",
+         {0, 1, 2, 3},
          {{0, 600, 300, 400, yellow}, {300, 400, 600, 200, yellow}, {600, 200, 900, 0, yellow}, {0, 300, 1200, 300, red}},
          "max=3"},
-        {{0, 0, 0}, {{0, 600, 400, 600, yellow}, {400, 600, 800, 600, yellow}, {0, 600, 1200, 600, red}}, "max=0"},
-        {{5}, {{0, 0, 1200, 0, red}}, "max=5"},
+        {"all 0", {0, 0, 0}, {{0, 600, 400, 600, yellow}, {400, 600, 800, 600, yellow}, {0, 600, 1200, 600, red}}, "max=0"},
+        {"one value", {5}, {{0, 0, 1200, 0, red}}, "max=5"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         RecordingPicture picture;
         grafik(c.values, picture);
         EXPECT_EQ(picture.lines, c.lines);

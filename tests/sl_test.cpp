@@ -12,30 +12,32 @@ using namespace Module1;
 TEST(SL, MultiplyTable)
 {
     const struct {
+        const char* name;
         SL num;
         std::int32_t osn, n;
         SL result;
         const char* report;
     } cases[] = {
-        {{}, 5, 0, {0x00}, nullptr},
-        {{}, 256, 255, {0xFF}, nullptr},
-        {{0xFF}, 256, 255, {0xFF, 0xFF}, nullptr},
-        {{0xFF, 0xFF}, 2, 1, {0xFF, 0xFF, 0x01}, nullptr},
-        {{0x10}, 20, 19, {0x53, 0x01}, nullptr},
-        {{0x00}, 7, 0, {0x00}, nullptr},
-        {{0x05, 0x00, 0x00}, 100, 0, {0xF4, 0x01, 0x00}, nullptr},
-        {{}, 12, 12, {}, "err mulSL: n>=osn"},
-        {{0x03}, 0, 0, {0x03}, "err mulSL: osn=0"},
+        {"empty, 5, 0", {}, 5, 0, {0x00}, nullptr},
+        {"empty, 256, 255", {}, 256, 255, {0xFF}, nullptr},
+        {"FF, 256, 255", {0xFF}, 256, 255, {0xFF, 0xFF}, nullptr},
+        {"FF FF, 2, 1", {0xFF, 0xFF}, 2, 1, {0xFF, 0xFF, 0x01}, nullptr},
+        {"10, 20, 19", {0x10}, 20, 19, {0x53, 0x01}, nullptr},
+        {"00, 7, 0", {0x00}, 7, 0, {0x00}, nullptr},
+        {"top zeros stay", {0x05, 0x00, 0x00}, 100, 0, {0xF4, 0x01, 0x00}, nullptr},
+        {"n >= osn", {}, 12, 12, {}, "err mulSL: n>=osn"},
+        {"osn = 0", {0x03}, 0, 0, {0x03}, "err mulSL: osn=0"},
         // Eight digits and more go through the wide loop: carries must cross it.
-        {hex("FF FF FF FF FF FF FF FF FF"), 256, 255, hex("FF FF FF FF FF FF FF FF FF FF"), nullptr},
-        {hex("00 00 00 00 00 00 00 80 00"), 2, 1, hex("01 00 00 00 00 00 00 00 01"), nullptr},
-        {hex("00 00 00 00 00 00 00 00 00 00 00 00"), 8388608, 0, hex("00 00 00 00 00 00 00 00 00 00 00 00"), nullptr},
+        {"carry through the wide loop", hex("FF FF FF FF FF FF FF FF FF"), 256, 255, hex("FF FF FF FF FF FF FF FF FF FF"), nullptr},
+        {"carry across a limb", hex("00 00 00 00 00 00 00 80 00"), 2, 1, hex("01 00 00 00 00 00 00 00 01"), nullptr},
+        {"zeros by the largest base", hex("00 00 00 00 00 00 00 00 00 00 00 00"), 8388608, 0, hex("00 00 00 00 00 00 00 00 00 00 00 00"), nullptr},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Recorder rec;
         SL num = c.num;
         mulSL(num, c.osn, c.n);
-        EXPECT_EQ(num, c.result) << c.osn << " " << c.n;
+        EXPECT_EQ(num, c.result);
         EXPECT_EQ(rec.prompts(), c.report ? std::vector<std::string>{c.report} : std::vector<std::string>{});
     }
 }
@@ -43,27 +45,29 @@ TEST(SL, MultiplyTable)
 TEST(SL, DivideTable)
 {
     const struct {
+        const char* name;
         SL num;
         std::int32_t d;
         SL result;
         std::int32_t r;
         const char* report;
     } cases[] = {
-        {{0x0A, 0x01}, 10, {0x1A}, 6, nullptr},
-        {{0x2C, 0x01}, 10, {0x1E}, 0, nullptr},
-        {{0xFF, 0xFF, 0xFF}, 256, {0xFF, 0xFF}, 255, nullptr},
-        {{0x00}, 5, {}, 0, nullptr},
-        {{}, 7, {}, 0, nullptr},
-        {{0x05, 0x00}, 1, {0x05}, 0, nullptr},
-        {{0x07}, 0, {0x07}, 0, "divSL на 0"},
-        {hex("01 00 00 00 00 00 00 00 01"), 2, hex("00 00 00 00 00 00 00 80"), 1, nullptr},
-        {hex("FF FF FF FF FF FF FF FF FF FF"), 8388608, hex("FF FF FF FF FF FF FF 01"), 8388607, nullptr},
+        {"0A 01 by 10", {0x0A, 0x01}, 10, {0x1A}, 6, nullptr},
+        {"2C 01 by 10", {0x2C, 0x01}, 10, {0x1E}, 0, nullptr},
+        {"FF FF FF by 256", {0xFF, 0xFF, 0xFF}, 256, {0xFF, 0xFF}, 255, nullptr},
+        {"00 by 5", {0x00}, 5, {}, 0, nullptr},
+        {"empty by 7", {}, 7, {}, 0, nullptr},
+        {"05 00 by 1", {0x05, 0x00}, 1, {0x05}, 0, nullptr},
+        {"by 0", {0x07}, 0, {0x07}, 0, "divSL на 0"},
+        {"borrow across a limb", hex("01 00 00 00 00 00 00 00 01"), 2, hex("00 00 00 00 00 00 00 80"), 1, nullptr},
+        {"by the largest divisor", hex("FF FF FF FF FF FF FF FF FF FF"), 8388608, hex("FF FF FF FF FF FF FF 01"), 8388607, nullptr},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Recorder rec;
         SL num = c.num;
-        EXPECT_EQ(divSL(num, c.d), c.r) << int{c.d};
-        EXPECT_EQ(num, c.result) << int{c.d};
+        EXPECT_EQ(divSL(num, c.d), c.r);
+        EXPECT_EQ(num, c.result);
         EXPECT_EQ(rec.prompts(), c.report ? std::vector<std::string>{c.report} : std::vector<std::string>{});
     }
 }
@@ -71,9 +75,11 @@ TEST(SL, DivideTable)
 TEST(SL, TrimTable)
 {
     const struct {
+        const char* name;
         SL in, out;
-    } cases[] = {{{0, 0}, {}}, {{1, 0, 0}, {1}}, {{0, 1}, {0, 1}}, {{}, {}}};
+    } cases[] = {{"all zero", {0, 0}, {}}, {"zeros on top", {1, 0, 0}, {1}}, {"zero at the bottom", {0, 1}, {0, 1}}, {"empty", {}, {}}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         SL num = c.in;
         trimSL(num);
         EXPECT_EQ(num, c.out);
