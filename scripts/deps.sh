@@ -8,16 +8,17 @@ need_packages() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "installing: ${missing[*]}"
-  local sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # The variable goes on the command line: sudo resets the environment it is given.
+  local run=(env)
+  [ "$(id -u)" -eq 0 ] || run=(sudo)
+  "${run[@]}" DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  "${run[@]}" DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 # The packages every build needs.
 BUILD_PACKAGES=(cmake make g++ qt6-base-dev libgl-dev libgtest-dev libbenchmark-dev)
 
-# Configures and builds into the folder given (default build/), passing further cmake options on.
+# Configures and builds into the folder given, passing further cmake options on.
 build_into() {
   local dir=$1
   shift
