@@ -5,37 +5,12 @@
 #include <QPushButton>
 
 #include "app/PictureBox.h"
+#include "app/controls.h"
 #include "app/twips.h"
 #include "app/operations.h"
 #include "app/factorial_operation.h"
 
 namespace {
-
-enum class Kind { Button, TextBox, Picture };
-
-struct Control {
-    const char* name;
-    Kind kind;
-    const char* text;  // caption or initial text
-    int left, top, width, height;  // twips, in the client area
-};
-
-// In tab order.
-constexpr Control controls[] = {
-    {"Command1", Kind::Button, "ungzip2", 1800, 120, 975, 375},
-    {"Command2", Kind::Button, "gzip2", 960, 120, 855, 375},
-    {"Text1", Kind::TextBox, "mal46", 120, 120, 855, 375},
-    {"Text2", Kind::TextBox, "ex302", 120, 480, 855, 375},
-    {"Command3", Kind::Button, "gzip3", 960, 480, 855, 375},
-    {"Command4", Kind::Button, "ungzip3", 1800, 480, 975, 375},
-    {"Picture1", Kind::Picture, "", 2880, 120, 3855, 2655},
-    {"Text3", Kind::TextBox, "график значений блока 256", 120, 2520, 2535, 285},
-    {"Command5", Kind::Button, "факториал", 1200, 2040, 1455, 375},
-    {"Text4", Kind::TextBox, "10", 120, 2040, 855, 405},
-    {"Command6", Kind::Button, "Комбинаторика", 1320, 960, 1455, 375},
-    {"Text5", Kind::TextBox, "kombi210", 120, 960, 1095, 405},
-    {"Command7", Kind::Button, "Восстановить", 1320, 1320, 1455, 375},
-};
 
 constexpr int clientWidth = 6855;
 constexpr int clientHeight = 2955;
@@ -66,13 +41,13 @@ void Form1::createControls()
     for (const Control& c : controls) {
         QWidget* w = nullptr;
         switch (c.kind) {
-        case Kind::Button:
+        case ControlKind::Button:
             w = new QPushButton(QString::fromUtf8(c.text), this);
             break;
-        case Kind::TextBox:
+        case ControlKind::TextBox:
             w = new QLineEdit(QString::fromUtf8(c.text), this);
             break;
-        case Kind::Picture:
+        case ControlKind::Picture:
             w = picture_ = new PictureBox(this);
             break;
         }
