@@ -1,10 +1,22 @@
 #include "app/QtPlatform.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QEventLoop>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <cstdlib>
+#include <thread>
 
 void QtPlatform::message(const std::string& prompt, const std::string& title)
 {
+    if (QThread::currentThread() != qApp->thread()) {
+        QMetaObject::invokeMethod(qApp, [&] { message(prompt, title); }, Qt::BlockingQueuedConnection);
+        return;
+    }
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title), QString::fromStdString(prompt),
                     QMessageBox::Ok, window_);
     box.setWindowModality(Qt::ApplicationModal);
@@ -16,4 +28,34 @@ void QtPlatform::endProgram()
     // At once: no further message, no handler that could still write the running
     // operation's output.
     std::_Exit(0);
+}
+
+void QtPlatform::runLong(const Module1::LongWork& work)
+{
+    Module1::Progress progress;
+    QEventLoop loop;
+    // The window goes on painting while the work runs, but takes no clicks or keys: the
+    // operation cannot be interrupted, and none may start inside another.
+    std::thread worker([&] {
+        work(progress);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+
+    // No Cancel: the work cannot be interrupted.
+    QDialog dialog(window_, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    dialog.setObjectName("progress");
+    dialog.setWindowTitle(window_ ? window_->windowTitle() : QString());
+    dialog.setWindowModality(Qt::ApplicationModal);
+    auto* bar = new QProgressBar(&dialog);
+    bar->setRange(0, 1000);
+    bar->setTextVisible(false);
+    bar->setMinimumWidth(300);
+    (new QVBoxLayout(&dialog))->addWidget(bar);
+    QTimer::singleShot(progressDelay_, &dialog, [&dialog] { dialog.show(); });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, bar, [&] { bar->setValue(static_cast<int>(progress.fraction() * 1000)); });
+    poll.start(50);
+
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
 }

@@ -26,6 +26,8 @@ Platform& setPlatform(Platform& p)
 
 void report(const std::string& prompt, const std::string& title) { current->message(prompt, title); }
 
+void runLong(const LongWork& work) { current->runLong(work); }
+
 void endProgram()
 {
     current->endProgram();

@@ -1,9 +1,15 @@
 #pragma once
 // The seam between Module1 and whatever shows its messages: the window installs a
 // modal message box, a test installs a recorder.
+#include <functional>
 #include <string>
 
+#include "core/progress.h"
+
 namespace Module1 {
+
+// A piece of work that may run long; it adds to the progress it is given as it goes.
+using LongWork = std::function<void(Progress&)>;
 
 class Platform {
 public:
@@ -13,11 +19,20 @@ public:
     virtual void message(const std::string& prompt, const std::string& title) = 0;
     // Ends the program at once, with no further message.
     [[noreturn]] virtual void endProgram() = 0;
+    // Runs work to its end and returns then. The window shows its progress meanwhile
+    // and keeps painting; here it simply runs.
+    virtual void runLong(const LongWork& work)
+    {
+        Progress progress;
+        work(progress);
+    }
 };
 
 // Installs p for every later report; returns the one it replaces.
 Platform& setPlatform(Platform& p);
 void report(const std::string& prompt, const std::string& title = {});
 [[noreturn]] void endProgram();
+// Work that cannot be interrupted and may take long: see Platform::runLong.
+void runLong(const LongWork& work);
 
 }  // namespace Module1

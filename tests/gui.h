@@ -19,16 +19,27 @@ inline QApplication& application()
     return app;
 }
 
+// Whether the progress window of long work is on the screen.
+inline bool progressShown()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "progress" && w->isVisible()) return true;
+    return false;
+}
+
 // Presses OK on every message box that opens while it lives, keeping what each showed.
+// It also watches for the progress window of long work.
 class BoxAnswerer {
 public:
     BoxAnswerer()
     {
         QObject::connect(&timer_, &QTimer::timeout, [this] {
+            progressSeen |= progressShown();
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (box == nullptr) return;
             boxes.emplace_back(box->text().toStdString(), box->windowTitle().toStdString());
             buttons.push_back(static_cast<int>(box->buttons().size()));
+            progressWithBox.push_back(progressShown());
             box->button(QMessageBox::Ok)->click();
         });
         timer_.start(5);
@@ -36,6 +47,8 @@ public:
     std::vector<std::string> prompts() const { return promptsOf(boxes); }
     Messages boxes;
     std::vector<int> buttons;
+    std::vector<bool> progressWithBox;  // for each box, whether the progress window was up beside it
+    bool progressSeen = false;
 
 private:
     QTimer timer_;
