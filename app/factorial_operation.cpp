@@ -15,7 +15,8 @@ void factorialOperation(const std::string& nText)
         return;
     }
     if (*n > 999) report("будет долго считать-прервать нельзя");
-    const std::string s = factorialText(*n);
+    std::string s;
+    runLong([&s, n](Progress& progress) { s = factorialText(*n, &progress); });
     if (s.size() <= 256) {
         report(s, std::to_string(*n) + "!=");
         return;

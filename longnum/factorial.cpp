@@ -1,116 +1,148 @@
 #include "longnum/factorial.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
+#include <optional>
+#include <thread>
 #include <vector>
+
+#include "longnum/decimal.h"
+#include "longnum/gmp_memory.h"
+#include "longnum/mpz.h"
+#include "longnum/parallel_mul.h"
 
 namespace Module1 {
 namespace {
 
-using u64 = std::uint64_t;
-using u128 = unsigned __int128;
+// Below this n one thread and GNU MP's own factorial are quickest.
+constexpr std::int32_t splitFrom = 20000;
 
-// n! as 64-bit limbs, least significant first. Consecutive factors are folded into
-// one 64-bit multiplier, so that a pass over the limbs takes three or four factors
-// where one SL multiplication takes one.
-std::vector<u64> factorialLimbs(std::int32_t n)
+double log2Factorial(std::int64_t n) { return std::lgamma(static_cast<double>(n) + 1.0) / std::log(2.0); }
+
+// The product of the words first..last - 1, halves multiplied by halves, so that the
+// multiplications are of numbers of like size.
+void wordProduct(const std::vector<mp_limb_t>& words, std::size_t first, std::size_t last, Mpz& out)
 {
-    std::vector<u64> limbs{1};
-    const double bits = std::lgamma(std::max(n, 1) + 1.0) / std::log(2.0);  // log2(n!)
-    limbs.reserve(static_cast<std::size_t>(bits / 64) + 2);
-    const auto multiply = [&limbs](u64 m) {
-        u64 carry = 0;
-        for (u64& limb : limbs) {
-            const u128 p = static_cast<u128>(limb) * m + carry;
-            limb = static_cast<u64>(p);
-            carry = static_cast<u64>(p >> 64);
+    if (last - first <= 8) {
+        mpz_set_ui(out.get(), 1);
+        for (std::size_t i = first; i < last; ++i) mpz_mul_ui(out.get(), out.get(), words[i]);
+        return;
+    }
+    const std::size_t middle = first + (last - first) / 2;
+    Mpz high;
+    wordProduct(words, first, middle, out);
+    wordProduct(words, middle, last, high);
+    mpz_mul(out.get(), out.get(), high.get());
+}
+
+// The odd parts of first..last multiplied; their factors 2 are added to twos.
+void rangeProduct(std::int64_t first, std::int64_t last, Mpz& out, std::int64_t& twos)
+{
+    std::vector<mp_limb_t> words;
+    mp_limb_t word = 1;
+    for (std::int64_t k = first; k <= last; ++k) {
+        const int zeros = std::countr_zero(static_cast<std::uint64_t>(k));
+        twos += zeros;
+        const mp_limb_t odd = static_cast<mp_limb_t>(k) >> zeros;
+        if (word > ~mp_limb_t{0} / odd) {
+            words.push_back(word);
+            word = 1;
         }
-        if (carry != 0) limbs.push_back(carry);
-    };
-    u64 m = 1;
-    for (u64 k = 2; k <= static_cast<u64>(std::max(n, 1)); ++k) {
-        if (m > ~u64{0} / k) {
-            multiply(m);
-            m = 1;
+        word *= odd;
+    }
+    words.push_back(word);
+    wordProduct(words, 0, words.size(), out);
+}
+
+// n! for a large n: ranges of like weight multiplied on every part at once, then the
+// ranges' products multiplied pairwise, each level's pairs at once.
+Mpz splitFactorial(std::int64_t n, unsigned parts, Progress* progress, std::int64_t unitsOfProduct)
+{
+    const std::size_t ranges = std::max<std::size_t>(2, 4 * std::size_t{parts});
+    // Range i ends where log2 of the product so far reaches (i + 1) / ranges of log2 n!.
+    std::vector<std::int64_t> ends(ranges);
+    const double whole = log2Factorial(n);
+    std::int64_t from = 1;
+    for (std::size_t i = 0; i < ranges; ++i) {
+        const double target = whole * static_cast<double>(i + 1) / static_cast<double>(ranges);
+        std::int64_t lo = from, hi = n;
+        while (lo < hi) {
+            const std::int64_t mid = lo + (hi - lo) / 2;
+            if (log2Factorial(mid) < target) lo = mid + 1;
+            else hi = mid;
         }
-        m *= k;
+        ends[i] = i + 1 == ranges ? n : std::max(lo, from);
+        from = ends[i];
     }
-    if (m > 1) multiply(m);
-    return limbs;
-}
 
-// Nineteen decimal digits at a time: 10^19 is the largest power of ten below 2^64, and
-// its top bit is set, as the division by an invariant normalised divisor needs
-// (Moller and Granlund, "Improved division by invariant integers", 2011).
-constexpr u64 chunk = 10000000000000000000ull;
-constexpr int chunkDigits = 19;
-constexpr u64 chunkInverse = static_cast<u64>(~u128{0} / chunk);  // floor((2^128 - 1) / d) - 2^64
-
-// (hi * 2^64 + lo) div chunk, and its remainder in r, for hi < chunk.
-inline u64 divideChunk(u64 hi, u64 lo, u64& r)
-{
-    u128 q = static_cast<u128>(chunkInverse) * hi;
-    q += (static_cast<u128>(hi + 1) << 64) | lo;
-    u64 q1 = static_cast<u64>(q >> 64);
-    const u64 q0 = static_cast<u64>(q);
-    r = lo - q1 * chunk;
-    // The first correction is taken about as often as not: a mask, not a branch.
-    const u64 over = -static_cast<u64>(r > q0);
-    q1 += over;
-    r += over & chunk;
-    if (r >= chunk) [[unlikely]] {
-        ++q1;
-        r -= chunk;
-    }
-    return q1;
-}
-
-// One pass over the limbs divides by chunk^stages: stage s divides the quotient of
-// stage s - 1 as it comes out, limb by limb, so the stages' remainder chains overlap
-// in the processor instead of waiting on each other. The remainders are the next
-// chunks of digits, the lowest first.
-template <int stages>
-void divideChunks(std::vector<u64>& limbs, std::size_t len, u64 (&r)[stages])
-{
-    for (int s = 0; s < stages; ++s) r[s] = 0;
-    for (std::size_t i = len; i-- > 0;) {
-        u64 x = limbs[i];
-        for (int s = 0; s < stages; ++s) x = divideChunk(r[s], x, r[s]);
-        limbs[i] = x;
-    }
-}
-
-// The digits of a number given as 64-bit limbs, least significant first. Each chunk
-// holds exactly the digits that nineteen divisions by 10 would give.
-std::string decimalText(std::vector<u64> limbs)
-{
-    constexpr int stages = 4;
-    std::size_t len = limbs.size();
-    const auto trim = [&] {
-        while (len > 0 && limbs[len - 1] == 0) --len;
+    std::vector<Mpz> products(ranges);
+    std::vector<std::int64_t> twos(ranges, 0);
+    std::atomic<std::size_t> next{0};
+    const auto multiplyRanges = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < ranges;) {
+            const std::int64_t first = i == 0 ? 2 : ends[i - 1] + 1;
+            rangeProduct(first, ends[i], products[i], twos[i]);
+            if (progress != nullptr) progress->add(unitsOfProduct / static_cast<std::int64_t>(2 * ranges - 1));
+        }
     };
-    std::vector<u64> chunks;  // least significant first
-    for (trim(); len > 0; trim()) {
-        u64 r[stages];
-        divideChunks<stages>(limbs, len, r);
-        chunks.insert(chunks.end(), r, r + stages);
-    }
-    while (chunks.size() > 1 && chunks.back() == 0) chunks.pop_back();
-    if (chunks.empty()) return "0";
+    std::vector<std::thread> threads;
+    for (unsigned t = 1; t < parts; ++t) threads.emplace_back(multiplyRanges);
+    multiplyRanges();
+    for (std::thread& t : threads) t.join();
+    threads.clear();
 
-    std::string text = std::to_string(chunks.back());
-    text.reserve(text.size() + (chunks.size() - 1) * chunkDigits);
-    char digits[chunkDigits];
-    for (std::size_t k = chunks.size() - 1; k-- > 0;) {
-        u64 c = chunks[k];
-        for (int j = chunkDigits; j-- > 0; c /= 10) digits[j] = static_cast<char>('0' + c % 10);
-        text.append(digits, chunkDigits);
+    for (std::size_t step = 1; step < ranges; step *= 2) {
+        // The last levels have fewer pairs than parts: each pair's product is split too.
+        const std::size_t pairs = (ranges - step + 2 * step - 1) / (2 * step);
+        const unsigned each = std::clamp(static_cast<unsigned>(parts / pairs), 1u, 3u);
+        for (std::size_t i = 0; i + step < ranges; i += 2 * step)
+            threads.emplace_back([&products, &progress, i, step, each, unitsOfProduct, ranges] {
+                products[i] = parallelMul(std::move(products[i]), std::move(products[i + step]), each);
+                if (progress != nullptr) progress->add(unitsOfProduct / static_cast<std::int64_t>(2 * ranges - 1));
+            });
+        for (std::thread& t : threads) t.join();
+        threads.clear();
     }
-    return text;
+    std::int64_t allTwos = 0;
+    for (std::int64_t t : twos) allTwos += t;
+    mpz_mul_2exp(products[0].get(), products[0].get(), static_cast<mp_bitcnt_t>(allTwos));
+    return std::move(products[0]);
 }
 
 }  // namespace
 
-std::string factorialText(std::int32_t n) { return decimalText(factorialLimbs(n)); }
+unsigned machineParts()
+{
+    // The cores this process may run on, which taskset and containers narrow.
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+std::string factorialText(std::int32_t n, Progress* progress, unsigned parts)
+{
+    useGmpPageMemory();
+    const bool split = parts != 0 ? parts > 1 : n >= splitFrom && machineParts() > 1;
+    if (parts == 0) parts = split ? machineParts() : 1;
+    // The bar: the product of the ranges weighs about a third of the digits' work.
+    const std::int64_t digits = static_cast<std::int64_t>(log2Factorial(std::max(n, 1)) * std::log10(2.0)) + 1;
+    const std::int64_t unitsOfProduct = split ? 3 * digits : 0;
+    if (progress != nullptr) progress->setTotal(unitsOfProduct);
+    if (!split) {
+        Mpz f;
+        mpz_fac_ui(f.get(), static_cast<unsigned long>(std::max(n, 0)));
+        return decimalText(std::move(f), 1, progress);
+    }
+    // The powers of ten need only the length of n!, so they are computed while it is.
+    std::optional<DecimalConverter> converter;
+    std::thread powers([&] { converter.emplace(static_cast<std::size_t>(digits), parts, progress); });
+    Mpz f = splitFactorial(n, parts, progress, unitsOfProduct);
+    powers.join();
+    return converter->text(std::move(f));
+}
 
 }  // namespace Module1

@@ -12,7 +12,7 @@ using namespace Module1;
 
 namespace {
 
-// n! the long way: one factor and one decimal digit at a time.
+// n! the long way, as SL numbers: one factor and one decimal digit at a time.
 std::string slowFactorial(int n)
 {
     SL f{1};
@@ -40,9 +40,25 @@ TEST(Factorial, KnownValues)
     for (const auto& c : cases) EXPECT_EQ(factorialText(c.n), c.text) << c.n;
 }
 
-TEST(Factorial, AgreesWithOneDigitAtATime)
+// Every road: GNU MP's factorial on one thread, and ranges multiplied on several (more
+// than the machine has cores, too) with their powers of two put back at the end.
+TEST(Factorial, AgreesWithOneFactorAtATime)
 {
-    for (int n = 0; n <= 400; n += (n < 40 ? 1 : 13)) ASSERT_EQ(factorialText(n), slowFactorial(n)) << n;
+    for (unsigned parts : {0u, 1u, 2u, 3u, 64u})
+        for (int n = 0; n <= 400; n += (n < 40 ? 1 : 13)) {
+            SCOPED_TRACE("n " + std::to_string(n) + ", " + std::to_string(parts) + " parts");
+            ASSERT_EQ(factorialText(n, nullptr, parts), slowFactorial(n));
+        }
+}
+
+TEST(Factorial, RoadsAgreeOnLargeValues)
+{
+    const std::string whole = factorialText(30000, nullptr, 1);
+    EXPECT_EQ(whole.size(), 121288u);
+    for (unsigned parts : {0u, 5u, 64u}) EXPECT_EQ(factorialText(30000, nullptr, parts), whole) << parts << " parts";
+    Progress progress;
+    factorialText(30000, &progress, 4);
+    EXPECT_NEAR(progress.fraction(), 1.0, 1e-3);
 }
 
 TEST(Factorial, LengthsAndDigitsOfLargeValues)

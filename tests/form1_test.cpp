@@ -122,6 +122,21 @@ TEST_F(Window, MissingFileSaysSoAndNothingElse)
     EXPECT_EQ(control<QLineEdit>("Text3")->text(), "график значений блока 256");
 }
 
+TEST_F(Window, LongFactorialShowsProgressUntilItsResult)
+{
+    InTempDir dir;
+    platform.setProgressDelay(std::chrono::milliseconds(0));  // long enough, whatever the machine
+    type("Text4", "1000000");
+    BoxAnswerer answer;
+    click("Command5");
+    EXPECT_EQ(answer.prompts(), (std::vector<std::string>{"будет долго считать-прервать нельзя",
+                                                          "результат записан в файл factorial.txt"}));
+    EXPECT_TRUE(answer.progressSeen);
+    EXPECT_EQ(answer.progressWithBox, (std::vector<bool>{false, false}));
+    EXPECT_FALSE(progressShown());
+    EXPECT_EQ(getFile(dir / "factorial.txt").size(), 5565709u);
+}
+
 TEST_F(Window, FactorialShowsShortResultsAndWritesLongOnes)
 {
     InTempDir dir;
