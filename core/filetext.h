@@ -10,13 +10,13 @@ namespace Module1 {
 
 bool fileExists(const std::string& path);
 
-// The whole file. A missing file shows "нет файла", one that cannot be read
-// "ошибка чтения файла"; both give no text.
+// The whole file. A missing file or a folder shows "нет файла"; one that cannot be read,
+// and a name that is no file (a pipe, a device), "ошибка чтения файла"; both give no text.
 std::optional<std::string> readAll(const std::string& path);
 
-// Replaces the file with exactly the text, atomically: the text goes to a new file in
-// the same folder, which then takes the name. A failure shows "ошибка записи файла",
-// leaves whatever stood under the name as it was, and gives false.
+// Replaces the file with exactly the text, atomically (see OutputFile). A failure,
+// a protected file among them, shows "ошибка записи файла", leaves whatever stood under
+// the name as it was, and gives false.
 bool writeAll(const std::string& path, const std::string& text);
 
 // Empty text leaves bytes exactly as they were.

@@ -1,12 +1,21 @@
 #include "core/filetext.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 
+#include "core/cleanup.h"
+#include "core/output_file.h"
 #include "tests/files.h"
 #include "tests/recorder.h"
 
@@ -117,4 +126,158 @@ TEST(FileText, FailedWritesReportAndLeaveTheOldFile)
     EXPECT_EQ(rec.prompts(), std::vector<std::string>{"ошибка записи файла"});
     EXPECT_EQ(getFile(name), (Bytes{1, 2, 3}));
     EXPECT_EQ(filesIn(dir), 1);
+}
+
+namespace {
+
+// Runs check as an ordinary user, in a child process when the test runs as root (who
+// may write any file), and says whether it held.
+bool asOrdinaryUser(const std::function<bool()>& check)
+{
+    if (::geteuid() != 0) return check();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool held = ::setgid(65534) == 0 && ::setuid(65534) == 0 && check();
+        std::_Exit(held ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+std::vector<std::string> namesIn(const TempDir& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST(FileText, ProtectedFilesAreKeptAndModesAreSafe)
+{
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);  // the folder lets anyone replace a file in it
+    const std::string kept = dir / "r1.gz2";
+    putFile(kept, {1, 2, 3});
+    ::chmod(kept.c_str(), 0444);
+    EXPECT_TRUE(asOrdinaryUser([&] {
+        Recorder rec;
+        return !writeAll(kept, "new") && rec.prompts() == std::vector<std::string>{"ошибка записи файла"};
+    })) << "a file the user may not write is left as it is";
+    EXPECT_EQ(getFile(kept), (Bytes{1, 2, 3}));
+
+    Recorder rec;
+    const struct {
+        const char* name;
+        mode_t before;  // 0: no file before
+        mode_t umask;
+        mode_t after;
+    } cases[] = {
+        {"setuid and setgid are dropped", 06755, 022, 0755},
+        {"sticky is dropped", 01644, 022, 0644},
+        {"a replaced file keeps its permissions", 0600, 077, 0600},
+        {"a new file follows the umask", 0, 027, 0640},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = dir / c.name;
+        if (c.before != 0) {
+            putFile(name, {9});
+            ::chmod(name.c_str(), c.before);
+        }
+        const mode_t old = ::umask(c.umask);
+        EXPECT_TRUE(writeAll(name, "x"));
+        ::umask(old);
+        EXPECT_EQ(modeOf(name), c.after);
+    }
+    EXPECT_TRUE(rec.messages.empty());
+}
+
+TEST(FileText, ImmutableFileIsKept)
+{
+    TempDir dir;
+    const std::string name = dir / "locked";
+    putFile(name, {1});
+    const int fd = ::open(name.c_str(), O_RDONLY);
+    int flags = 0;
+    const bool locked = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                        (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    ::close(fd);
+    if (!locked) GTEST_SKIP() << "marking a file immutable needs root and a file system with the flag";
+    Recorder rec;
+    EXPECT_FALSE(writeAll(name, "x"));
+    const int again = ::open(name.c_str(), O_RDONLY);
+    flags &= ~FS_IMMUTABLE_FL;
+    ::ioctl(again, FS_IOC_SETFLAGS, &flags);
+    ::close(again);
+    EXPECT_EQ(rec.prompts(), std::vector<std::string>{"ошибка записи файла"});
+    EXPECT_EQ(getFile(name), Bytes{1});
+}
+
+// A logout or a shutdown in the middle of a long write leaves the folder as it was.
+TEST(FileText, SignalDuringAWriteLeavesNothingBehind)
+{
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "a hidden name of its own" : "an unnamed file");
+        TempDir dir;
+        putFile(dir / "big", {7});
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            installSignalCleanup();
+            OutputFile::useNamedTemporaries(named);
+            const std::string text(std::size_t{1} << 28, '\1');
+            ::write(ready[1], "r", 1);
+            writeAll(dir / "big", text);
+            std::_Exit(0);
+        }
+        char c = 0;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        ::usleep(30000);
+        ::kill(child, SIGTERM);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "the write ended before the signal";
+        EXPECT_EQ(namesIn(dir), std::vector<std::string>{"big"});
+        EXPECT_EQ(getFile(dir / "big"), Bytes{7});
+    }
+}
+
+TEST(FileText, NamesThatAreNoFiles)
+{
+    TempDir dir;
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string name;
+        const char* read;  // what reading it says
+        bool writable;
+    } cases[] = {
+        {fifo, "ошибка чтения файла", false},
+        {"/dev/null", "ошибка чтения файла", false},
+        {"/dev/zero", "ошибка чтения файла", false},
+        {dir.path().string(), "нет файла", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder rec;
+        EXPECT_EQ(readAll(c.name), std::nullopt);  // at once: nothing is opened
+        EXPECT_FALSE(writeAll(c.name, "x")) << "only a file is replaced";
+        EXPECT_EQ(rec.prompts(), (std::vector<std::string>{c.read, "ошибка записи файла"}));
+    }
+    struct stat st {};
+    EXPECT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
 }

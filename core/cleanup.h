@@ -1,0 +1,14 @@
+#pragma once
+// A file that is being written under a name of its own is removed when the program is
+// ended by SIGTERM, SIGINT or SIGHUP (a logout, a shutdown, Ctrl-C), so that nothing half
+// written is left behind. The handlers are installed once, by every front end.
+
+namespace Module1 {
+
+void installSignalCleanup();
+
+// The name to remove should a signal come, until forgetOnSignal. One at a time.
+void removeOnSignal(const char* path);
+void forgetOnSignal();
+
+}  // namespace Module1

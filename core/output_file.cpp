@@ -1,0 +1,180 @@
+#include "core/output_file.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <random>
+
+#include "core/cleanup.h"
+
+namespace Module1 {
+namespace {
+
+bool namedOnly = false;
+
+mode_t newFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Marked immutable or append-only: even its owner may not replace its contents.
+bool immutable(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    const bool locked = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+    ::close(fd);
+    return locked;
+}
+
+// Whether the name may be replaced, and the permission bits its new contents take: a
+// new file the usual ones under the umask, a replaced file its own, but never setuid,
+// setgid or sticky.
+bool replaceable(const std::string& path, mode_t& mode)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        mode = newFileMode();
+        return errno == ENOENT;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        // The link itself is replaced, never what it points to.
+        struct stat target {};
+        mode = ::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode) ? target.st_mode & 0777 : newFileMode();
+        return true;
+    }
+    if (!S_ISREG(st.st_mode) || ::access(path.c_str(), W_OK) != 0 || immutable(path)) return false;
+    mode = st.st_mode & 0777;
+    return true;
+}
+
+// Holds off the signals that remove pending files while a name is made and registered.
+class SignalsHeld {
+public:
+    SignalsHeld()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, sig);
+        ::pthread_sigmask(SIG_BLOCK, &set, &old_);
+    }
+    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t old_;
+};
+
+std::string hiddenName(const std::string& folder)
+{
+    static thread_local std::mt19937 rng{std::random_device{}()};
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string name = (std::filesystem::path(folder) / ".zorbaton-").string();
+    for (int i = 0; i < 6; ++i) name += letters[rng() % (sizeof letters - 1)];
+    return name;
+}
+
+}  // namespace
+
+void OutputFile::useNamedTemporaries(bool named) { namedOnly = named; }
+
+OutputFile::OutputFile(const std::string& path) : path_(path)
+{
+    mode_t mode = 0;
+    if (path.empty() || !replaceable(path, mode)) return;
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    folder_ = (parent.empty() ? std::filesystem::path(".") : parent).string();
+    if (!namedOnly) fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+        // A short name of its own, so that a long file name does not become too long.
+        SignalsHeld held;
+        std::string name = (std::filesystem::path(folder_) / ".zorbaton-XXXXXX").string();
+        fd_ = ::mkstemp(name.data());
+        if (fd_ < 0) return;
+        temp_ = name;
+        removeOnSignal(temp_.c_str());
+    }
+    if (::fchmod(fd_, mode) != 0) discard();
+}
+
+OutputFile::~OutputFile() { discard(); }
+
+bool OutputFile::write(const char* data, std::size_t size)
+{
+    while (fd_ >= 0 && size > 0) {
+        const ssize_t n = ::write(fd_, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            discard();
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return fd_ >= 0;
+}
+
+bool OutputFile::commit()
+{
+    if (fd_ < 0) return false;
+    if (::fsync(fd_) != 0 || !publish()) {
+        discard();
+        return false;
+    }
+    return true;
+}
+
+// The unnamed file gets its hidden name only now, for the moment of the rename.
+bool OutputFile::publish()
+{
+    if (temp_.empty()) {
+        SignalsHeld held;
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        for (int tries = 0; temp_.empty() && tries < 100; ++tries) {
+            const std::string name = hiddenName(folder_);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                temp_ = name;
+                removeOnSignal(temp_.c_str());
+            } else if (errno != EEXIST) {
+                return false;
+            }
+        }
+        if (temp_.empty()) return false;
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 || ::rename(temp_.c_str(), path_.c_str()) != 0) return false;
+    forgetOnSignal();
+    temp_.clear();
+    // The new name on the disk too, not only the contents.
+    const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+void OutputFile::discard()
+{
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        forgetOnSignal();
+        temp_.clear();
+    }
+}
+
+}  // namespace Module1

@@ -1,0 +1,39 @@
+#pragma once
+// The new contents of a file, written in pieces and invisible until they are complete:
+// commit() gives them the name at once, replacing what stood under it. Until then the
+// old file is untouched, and an output that is never committed leaves nothing behind.
+#include <string>
+
+namespace Module1 {
+
+class OutputFile {
+public:
+    // Fails (ok() is false) where the name cannot be written: an empty name, a folder,
+    // a missing folder, an existing file the user may not write or that is marked
+    // immutable, or anything else that is not a file.
+    explicit OutputFile(const std::string& path);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    bool ok() const { return fd_ >= 0; }
+    // false when the bytes could not all be written; the output is then not committed.
+    bool write(const char* data, std::size_t size);
+    // Puts the contents on the disk and under the name; false when that failed.
+    bool commit();
+
+    // For file systems without unnamed files, and for the tests of that road: the
+    // contents are written under a hidden name of their own in the target's folder.
+    static void useNamedTemporaries(bool named);
+
+private:
+    void discard();
+    bool publish();
+
+    std::string path_;
+    std::string folder_;
+    std::string temp_;  // the hidden name, on the named road
+    int fd_ = -1;
+};
+
+}  // namespace Module1
