@@ -1,25 +1,39 @@
 #include "app/Form1.h"
 
+#include <QAccessible>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QLineEdit>
-#include <QPushButton>
+#include <QMimeData>
+#include <QUrl>
+#include <limits>
 
+#include "app/Button.h"
 #include "app/PictureBox.h"
-#include "app/controls.h"
-#include "app/twips.h"
-#include "app/operations.h"
 #include "app/factorial_operation.h"
+#include "app/file_box.h"
+#include "app/twips.h"
 
 namespace {
-
-constexpr int clientWidth = 6855;
-constexpr int clientHeight = 2955;
 
 // Forms of this size are laid out for an 8-point sans-serif font: with it every
 // caption shows whole in its button.
 constexpr int fontPoints = 8;
 
 int pixels(int twips) { return twips / twipsPerPixel; }
+
+// What a screen reader says of a text box: what it holds, from the operations that read it.
+QString boxName(Box box)
+{
+    QString captions;
+    for (const Operation& op : operations()) {
+        if (op.box != box) continue;
+        if (!op.onFile()) return "n for the factorial";
+        captions += (captions.isEmpty() ? "" : " and ") + QString::fromUtf8(op.caption);
+    }
+    return "file for " + captions;
+}
 
 }  // namespace
 
@@ -30,8 +44,12 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     small.setFamily("Sans Serif");
     small.setPointSize(fontPoints);
     setFont(small);
-    resize(pixels(clientWidth), pixels(clientHeight));
+    // The controls keep their places: a window of any other size would only cut them off
+    // or leave them in a corner.
+    setFixedSize(pixels(clientWidth), pixels(clientHeight));
+    setAcceptDrops(true);
     createControls();
+    nameControls();
     connectOperations();
 }
 
@@ -42,52 +60,122 @@ void Form1::createControls()
         QWidget* w = nullptr;
         switch (c.kind) {
         case ControlKind::Button:
-            w = new QPushButton(QString::fromUtf8(c.text), this);
+            w = new Button(QString::fromUtf8(c.text), this);
             break;
-        case ControlKind::TextBox:
-            w = new QLineEdit(QString::fromUtf8(c.text), this);
-            break;
-        case ControlKind::Picture:
-            w = picture_ = new PictureBox(this);
+        case ControlKind::TextBox: {
+            auto* edit = new QLineEdit(QString::fromUtf8(c.text), this);
+            edit->setMaxLength(std::numeric_limits<int>::max());  // a long paste is taken whole
+            w = edit;
             break;
         }
-        w->setObjectName(c.name);
+        case ControlKind::Picture:
+            w = new PictureBox(this);
+            break;
+        }
+        switch (c.id) {
+        case ControlId::Command1: Command1 = static_cast<QPushButton*>(w); break;
+        case ControlId::Command2: Command2 = static_cast<QPushButton*>(w); break;
+        case ControlId::Command3: Command3 = static_cast<QPushButton*>(w); break;
+        case ControlId::Command4: Command4 = static_cast<QPushButton*>(w); break;
+        case ControlId::Command5: Command5 = static_cast<QPushButton*>(w); break;
+        case ControlId::Command6: Command6 = static_cast<QPushButton*>(w); break;
+        case ControlId::Command7: Command7 = static_cast<QPushButton*>(w); break;
+        case ControlId::Text1: Text1 = static_cast<QLineEdit*>(w); break;
+        case ControlId::Text2: Text2 = static_cast<QLineEdit*>(w); break;
+        case ControlId::Text3: Text3 = static_cast<QLineEdit*>(w); break;
+        case ControlId::Text4: Text4 = static_cast<QLineEdit*>(w); break;
+        case ControlId::Text5: Text5 = static_cast<QLineEdit*>(w); break;
+        case ControlId::Picture1: Picture1 = static_cast<PictureBox*>(w); break;
+        }
         w->setGeometry(pixels(c.left), pixels(c.top), pixels(c.width), pixels(c.height));
         if (previous != nullptr) setTabOrder(previous, w);
         previous = w;
     }
 }
 
+void Form1::nameControls()
+{
+    for (Box b : {Box::Text1, Box::Text2, Box::Text4, Box::Text5}) box(b)->setAccessibleName(boxName(b));
+    Text3->setAccessibleName("largest plotted value");
+    Picture1->setAccessibleName("plot of sorted values");
+}
+
 void Form1::connectOperations()
 {
-    const Module1::Plot plot = [this](const Module1::Vals& sorted) { grafik(sorted, *this); };
-    for (const ButtonOperation& row : fileOperations()) {
-        auto* button = findChild<QPushButton*>(row.button);
-        connect(button, &QPushButton::clicked, this, [this, row, plot] {
-            Module1::runFileOperation(row.operation, baseName(row.textBox), plot);
-        });
-    }
-    connect(findChild<QPushButton*>("Command5"), &QPushButton::clicked, this, [this] {
-        factorialOperation(findChild<QLineEdit*>("Text4")->text().toStdString());
-    });
+    for (const Operation& op : operations()) connect(button(op), &QPushButton::clicked, this, [this, &op] { run(op); });
+    // Enter in the number box asks for its factorial.
+    connect(Text4, &QLineEdit::returnPressed, Command5, &QPushButton::click);
 }
 
-std::string Form1::baseName(const char* textBox) const
+void Form1::run(const Operation& op)
 {
+    const QString text = box(op.box)->text();
+    if (!op.onFile()) {
+        factorialOperation(text.toStdString());
+        return;
+    }
+    const Module1::Plot plot = [this](const Module1::Vals& sorted) { grafik(sorted, *this); };
     // File names go to the file system in its own encoding.
-    return QFile::encodeName(findChild<QLineEdit*>(textBox)->text()).toStdString();
+    Module1::runFileOperation(op.file, QFile::encodeName(text).toStdString(), plot);
 }
 
-double Form1::pictureWidth() const { return picture_->innerWidth(); }
+QPushButton* Form1::button(const Operation& op) const
+{
+    QPushButton* const buttons[] = {Command1, Command2, Command3, Command4, Command5, Command6, Command7};
+    return buttons[&op - operations().data()];
+}
 
-double Form1::pictureHeight() const { return picture_->innerHeight(); }
+QLineEdit* Form1::box(Box b) const
+{
+    switch (b) {
+    case Box::Text1: return Text1;
+    case Box::Text2: return Text2;
+    case Box::Text4: return Text4;
+    case Box::Text5: return Text5;
+    }
+    return nullptr;
+}
+
+QWidget* Form1::control(ControlId id) const
+{
+    QWidget* const all[] = {Command1, Command2, Command3, Command4, Command5, Command6, Command7,
+                            Text1,    Text2,    Text3,    Text4,    Text5,    Picture1};
+    return all[static_cast<int>(id)];
+}
+
+void Form1::takeFile(const std::string& path)
+{
+    const FileBox target = fileBox(path);
+    box(target.box)->setText(QFile::decodeName(QByteArray::fromStdString(target.text)));
+}
+
+void Form1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls() && event->mimeData()->urls().first().isLocalFile()) event->acceptProposedAction();
+}
+
+void Form1::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile()) return;
+    takeFile(QFile::encodeName(urls.first().toLocalFile()).toStdString());
+    event->acceptProposedAction();
+}
+
+double Form1::pictureWidth() const { return Picture1->innerWidth(); }
+
+double Form1::pictureHeight() const { return Picture1->innerHeight(); }
 
 void Form1::drawLine(float x1, float y1, float x2, float y2, Rgb colour)
 {
-    picture_->drawLine(x1, y1, x2, y2, qRgb(colour.red, colour.green, colour.blue));
+    Picture1->drawLine(x1, y1, x2, y2, qRgb(colour.red, colour.green, colour.blue));
 }
 
-void Form1::setCaption(const std::string& text)
+void Form1::setCaption(const std::string& text) { Text3->setText(QString::fromStdString(text)); }
+
+void Form1::setDescription(const std::string& text)
 {
-    findChild<QLineEdit*>("Text3")->setText(QString::fromStdString(text));
+    Picture1->setAccessibleDescription(QString::fromStdString(text));
+    QAccessibleEvent event(Picture1, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
 }

@@ -21,6 +21,6 @@ void factorialOperation(const std::string& nText)
         report(s, std::to_string(*n) + "!=");
         return;
     }
-    report("результат записан в файл factorial.txt");
-    writeAll("factorial.txt", s);
+    // Said only once it is true: the file is complete under its name.
+    if (writeAll("factorial.txt", s)) report("результат записан в файл factorial.txt");
 }

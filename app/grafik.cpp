@@ -1,5 +1,7 @@
 #include "app/grafik.h"
 
+#include <cstdio>
+
 #include "core/arrays.h"
 
 void grafik(const Module1::Vals& values, PlotSurface& surface)
@@ -29,4 +31,8 @@ void grafik(const Module1::Vals& values, PlotSurface& surface)
     const double meanY = sy * (m - sum / n);
     surface.drawLine(0.0f, static_cast<float>(meanY), static_cast<float>(sx * n), static_cast<float>(meanY), red);
     surface.setCaption("max=" + std::to_string(largest));
+    char mean[32];
+    std::snprintf(mean, sizeof mean, "%.4g", sum / n);
+    surface.setDescription(std::to_string(n) + (n == 1 ? " value" : " values") + ", largest " + std::to_string(largest) +
+                           ", mean " + mean);
 }

@@ -21,6 +21,8 @@ public:
     virtual void drawLine(float x1, float y1, float x2, float y2, Rgb colour) = 0;
     // The caption under the picture, which the plot owns: it shows "max=" there.
     virtual void setCaption(const std::string& text) = 0;
+    // What the plot shows, in words, for a screen reader.
+    virtual void setDescription(const std::string& text) = 0;
 };
 
 // Draws values in array order over whatever the picture holds; an empty values draws nothing.

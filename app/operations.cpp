@@ -1,18 +1,30 @@
 #include "app/operations.h"
 
+#include <cstring>
+
 #include "formats/block.h"
 #include "formats/rank.h"
 #include "formats/ternary.h"
 
-std::span<const ButtonOperation> fileOperations()
+using namespace Module1;
+
+std::span<const Operation> operations()
 {
-    static constexpr ButtonOperation table[] = {
-        {"Command2", "Text1", {"", ".gz2", Module1::gzip2Step}},
-        {"Command1", "Text1", {".gz2", ".out", Module1::ungzip2Step}},
-        {"Command3", "Text2", {"", ".gz3", Module1::gzip3Step}},
-        {"Command4", "Text2", {".gz3", ".out", Module1::ungzip3Step}},
-        {"Command6", "Text5", {"", ".gz4", Module1::gzip4Step}},
-        {"Command7", "Text5", {".gz4", ".out", Module1::ungzip4Step}},
+    static constexpr Operation table[] = {
+        {"Command1", "ungzip2", Box::Text1, "ungzip2", {".gz2", ".out", ungzip2Step}},
+        {"Command2", "gzip2", Box::Text1, "gzip2", {"", ".gz2", gzip2Step}},
+        {"Command3", "gzip3", Box::Text2, "gzip3", {"", ".gz3", gzip3Step}},
+        {"Command4", "ungzip3", Box::Text2, "ungzip3", {".gz3", ".out", ungzip3Step}},
+        {"Command5", "факториал", Box::Text4, "factorial", {"", "", nullptr}},
+        {"Command6", "Комбинаторика", Box::Text5, "gzip4", {"", ".gz4", gzip4Step}},
+        {"Command7", "Восстановить", Box::Text5, "ungzip4", {".gz4", ".out", ungzip4Step}},
     };
     return table;
+}
+
+const Operation* operationNamed(const char* command)
+{
+    for (const Operation& op : operations())
+        if (std::strcmp(op.command, command) == 0) return &op;
+    return nullptr;
 }

@@ -1,13 +1,26 @@
 #pragma once
-// Which button runs which file operation on the base name of which text box.
+// The operations of zorbaton, one row each, for every front end: the window builds its
+// buttons from this table and the command line dispatches through it.
 #include <span>
 
 #include "core/frame.h"
 
-struct ButtonOperation {
-    const char* button;   // the control that runs it
-    const char* textBox;  // the control whose text is the base name
-    Module1::FileOperation operation;
+// The text box an operation takes its base name (or n) from.
+enum class Box { Text1, Text2, Text4, Text5 };
+
+struct Operation {
+    const char* button;   // the control that runs it in the window
+    const char* caption;  // that button's caption
+    Box box;
+    const char* command;  // its name on the command line
+    // The suffixes and the step of a file operation; the factorial has no step.
+    Module1::FileOperation file;
+
+    bool onFile() const { return file.step != nullptr; }
 };
 
-std::span<const ButtonOperation> fileOperations();
+// In the order of the buttons, Command1 to Command7.
+std::span<const Operation> operations();
+
+// The operation of that command-line name, or none.
+const Operation* operationNamed(const char* command);

@@ -43,19 +43,19 @@ int main(int argc, char* argv[])
     Form1 form;
     Quiet quiet;
     Module1::setPlatform(quiet);
-    const char* box = nullptr;
-    for (const ButtonOperation& row : fileOperations())
-        if (std::strcmp(row.button, argv[1]) == 0) box = row.textBox;
-    if (box == nullptr) {
+    const Operation* op = nullptr;
+    for (const Operation& row : operations())
+        if (std::strcmp(row.button, argv[1]) == 0 && row.onFile()) op = &row;
+    if (op == nullptr) {
         std::fprintf(stderr, "no file operation on %s\n", argv[1]);
         return 2;
     }
-    form.findChild<QLineEdit*>(box)->setText(QString::fromLocal8Bit(argv[2]));
+    form.box(op->box)->setText(QString::fromLocal8Bit(argv[2]));
     form.show();
     app.processEvents();
     const long before = peakBytes();
     const auto start = std::chrono::steady_clock::now();
-    form.findChild<QPushButton*>(argv[1])->click();
+    form.button(*op)->click();
     app.processEvents();  // the picture is painted too
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%.3f %ld\n", seconds, peakBytes() - before);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cfenv>
+#include <algorithm>
 #include <cmath>
 
 namespace Module1 {
@@ -35,6 +36,28 @@ std::string leadingNumber(const std::string& s)
     return number;
 }
 
+// Whether a number in the form leadingNumber gives, too large or too small for a double,
+// is the small kind: its first significant digit stands below the units place.
+bool belowOne(const std::string& number)
+{
+    const std::size_t e = number.find('e');
+    const std::string mantissa = number.substr(0, e);
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::size_t first = mantissa.find_first_of("123456789");
+    if (first == std::string::npos) return true;  // all zeros
+    // The place of the first significant digit: 0 for units, -1 for tenths, ...
+    std::int64_t place = first < point ? static_cast<std::int64_t>(point - first) - 1 : -static_cast<std::int64_t>(first - point);
+    if (e != std::string::npos) {
+        // An exponent of more digits than any place counts only by its sign.
+        std::int64_t exponent = 0;
+        const bool minus = number[e + 1] == '-';
+        for (std::size_t i = e + 1 + (minus || number[e + 1] == '+'); i < number.size(); ++i)
+            exponent = std::min<std::int64_t>(exponent * 10 + (number[i] - '0'), INT64_C(1) << 40);
+        place += minus ? -exponent : exponent;
+    }
+    return place < 0;
+}
+
 }  // namespace
 
 double readNumber(const std::string& text)
@@ -51,10 +74,7 @@ double readNumber(const std::string& text)
     // or zero, whichever the magnitude means.
     const auto [end, ec] = std::from_chars(first, number.data() + number.size(), value);
     (void)end;
-    if (ec == std::errc::result_out_of_range) {
-        const std::size_t e = number.find('e');
-        value = (e != std::string::npos && number[e + 1] == '-') ? 0.0 : HUGE_VAL;
-    }
+    if (ec == std::errc::result_out_of_range) value = belowOne(number) ? 0.0 : HUGE_VAL;
     return negative ? -value : value;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/files.h"
 #include "tests/recorder.h"
 
@@ -49,4 +51,12 @@ TEST_F(FactorialButton, OutOfRangeComputesNothing)
     factorialOperation("-2147483648");
     EXPECT_EQ(rec.messages.back(), (std::pair<std::string, std::string>{"1", "-2147483648!="}));
     EXPECT_FALSE(exists("factorial.txt"));
+}
+
+TEST_F(FactorialButton, FileMessageOnlyOnceTheFileIsWritten)
+{
+    std::filesystem::create_directory("factorial.txt");  // no file can take the name
+    Recorder rec;
+    factorialOperation("147");
+    EXPECT_EQ(rec.prompts(), std::vector<std::string>{"ошибка записи файла"});
 }

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QDropEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QLineEdit>
 #include <QStyle>
 
@@ -11,9 +16,12 @@
 #include "tests/files.h"
 #include "tests/gui.h"
 
+using Module1::Bytes;
+
 namespace {
 
 struct Expected {
+    ControlId id;
     const char* name;
     const char* text;
     int left, top, width, height;  // twips
@@ -21,19 +29,19 @@ struct Expected {
 
 // The window's controls, in tab order.
 const Expected layout[] = {
-    {"Command1", "ungzip2", 1800, 120, 975, 375},
-    {"Command2", "gzip2", 960, 120, 855, 375},
-    {"Text1", "mal46", 120, 120, 855, 375},
-    {"Text2", "ex302", 120, 480, 855, 375},
-    {"Command3", "gzip3", 960, 480, 855, 375},
-    {"Command4", "ungzip3", 1800, 480, 975, 375},
-    {"Picture1", "", 2880, 120, 3855, 2655},
-    {"Text3", "график значений блока 256", 120, 2520, 2535, 285},
-    {"Command5", "факториал", 1200, 2040, 1455, 375},
-    {"Text4", "10", 120, 2040, 855, 405},
-    {"Command6", "Комбинаторика", 1320, 960, 1455, 375},
-    {"Text5", "kombi210", 120, 960, 1095, 405},
-    {"Command7", "Восстановить", 1320, 1320, 1455, 375},
+    {ControlId::Command1, "Command1", "ungzip2", 1800, 120, 975, 375},
+    {ControlId::Command2, "Command2", "gzip2", 960, 120, 855, 375},
+    {ControlId::Text1, "Text1", "mal46", 120, 120, 855, 375},
+    {ControlId::Text2, "Text2", "ex302", 120, 480, 855, 375},
+    {ControlId::Command3, "Command3", "gzip3", 960, 480, 855, 375},
+    {ControlId::Command4, "Command4", "ungzip3", 1800, 480, 975, 375},
+    {ControlId::Picture1, "Picture1", "", 2880, 120, 3855, 2655},
+    {ControlId::Text3, "Text3", "график значений блока 256", 120, 2520, 2535, 285},
+    {ControlId::Command5, "Command5", "факториал", 1200, 2040, 1455, 375},
+    {ControlId::Text4, "Text4", "10", 120, 2040, 855, 405},
+    {ControlId::Command6, "Command6", "Комбинаторика", 1320, 960, 1455, 375},
+    {ControlId::Text5, "Text5", "kombi210", 120, 960, 1095, 405},
+    {ControlId::Command7, "Command7", "Восстановить", 1320, 1320, 1455, 375},
 };
 
 QString textOf(QWidget* w)
@@ -50,10 +58,11 @@ struct Window : ::testing::Test {
     Module1::Platform& previous = Module1::setPlatform(platform);
     ~Window() override { Module1::setPlatform(previous); }
 
-    template <class T>
-    T* control(const char* name) { return form.findChild<T*>(name); }
-    void type(const char* box, const std::string& text) { control<QLineEdit>(box)->setText(QString::fromStdString(text)); }
-    void click(const char* button) { control<QPushButton>(button)->click(); }
+    template <class T = QWidget>
+    T* control(ControlId id) { return qobject_cast<T*>(form.control(id)); }
+    QLineEdit* box(ControlId id) { return control<QLineEdit>(id); }
+    void type(ControlId box, const std::string& text) { control<QLineEdit>(box)->setText(QString::fromStdString(text)); }
+    void click(ControlId button) { control<QPushButton>(button)->click(); }
 };
 
 }  // namespace
@@ -64,7 +73,7 @@ TEST_F(Window, ControlsStandWhereTheLayoutSays)
     EXPECT_EQ(form.size(), QSize(6855 / 15, 2955 / 15));
     QWidget* previous = nullptr;
     for (const Expected& e : layout) {
-        auto* w = control<QWidget>(e.name);
+        auto* w = control(e.id);
         ASSERT_NE(w, nullptr) << e.name;
         EXPECT_EQ(w->geometry(), QRect(e.left / 15, e.top / 15, e.width / 15, e.height / 15)) << e.name;
         EXPECT_EQ(textOf(w), QString::fromUtf8(e.text)) << e.name;
@@ -73,21 +82,21 @@ TEST_F(Window, ControlsStandWhereTheLayoutSays)
         }
         previous = w;
     }
-    auto* picture = control<PictureBox>("Picture1");
+    auto* picture = control<PictureBox>(ControlId::Picture1);
     EXPECT_EQ(picture->image().pixelColor(0, 0), picture->palette().color(QPalette::WindowText));
 }
 
 TEST_F(Window, EveryCaptionFitsItsButton)
 {
     for (const Expected& e : layout) {
-        auto* b = control<QPushButton>(e.name);
+        auto* b = control<QPushButton>(e.id);
         if (b == nullptr) continue;
         const int margin = b->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b);
         EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(b->text()) + margin, b->width()) << e.name;
     }
-    for (const char* box : {"Text3", "Text1", "Text5"}) {
+    for (ControlId box : {ControlId::Text3, ControlId::Text1, ControlId::Text5}) {
         auto* t = control<QLineEdit>(box);
-        EXPECT_LE(QFontMetrics(t->font()).height(), t->height() - 4) << box;
+        EXPECT_LE(QFontMetrics(t->font()).height(), t->height() - 4) << t->text().toStdString();
     }
 }
 
@@ -96,14 +105,14 @@ TEST_F(Window, PackingButtonPlotsWritesAndSaysOk)
     TempDir dir;
     putFile(dir / "t", {0, 1, 2, 1});
     putFile(dir / "t.gz2", {0xAA});
-    type("Text1", dir / "t");
+    type(ControlId::Text1, dir / "t");
     BoxAnswerer answer;
-    click("Command2");
+    click(ControlId::Command2);
     EXPECT_EQ(answer.boxes, (std::vector<std::pair<std::string, std::string>>{{"ok", ""}}));
     EXPECT_EQ(answer.buttons, std::vector<int>{1});
     EXPECT_EQ(getFile(dir / "t.gz2"), hex("66"));
-    EXPECT_EQ(control<QLineEdit>("Text3")->text(), "max=2");
-    const QImage& image = control<PictureBox>("Picture1")->image();
+    EXPECT_EQ(box(ControlId::Text3)->text(), "max=2");
+    const QImage& image = control<PictureBox>(ControlId::Picture1)->image();
     bool yellow = false;
     for (int x = 0; x < image.width(); ++x)
         for (int y = 0; y < image.height(); ++y) yellow |= image.pixelColor(x, y) == QColor(255, 255, 0);
@@ -113,22 +122,22 @@ TEST_F(Window, PackingButtonPlotsWritesAndSaysOk)
 TEST_F(Window, MissingFileSaysSoAndNothingElse)
 {
     TempDir dir;
-    type("Text5", dir / "none");
+    type(ControlId::Text5, dir / "none");
     BoxAnswerer answer;
-    click("Command7");
-    click("Command6");
+    click(ControlId::Command7);
+    click(ControlId::Command6);
     EXPECT_EQ(answer.prompts(), (std::vector<std::string>{"нет файла", "нет файла"}));
     EXPECT_FALSE(exists(dir / "none.out"));
-    EXPECT_EQ(control<QLineEdit>("Text3")->text(), "график значений блока 256");
+    EXPECT_EQ(box(ControlId::Text3)->text(), "график значений блока 256");
 }
 
 TEST_F(Window, LongFactorialShowsProgressUntilItsResult)
 {
     InTempDir dir;
     platform.setProgressDelay(std::chrono::milliseconds(0));  // long enough, whatever the machine
-    type("Text4", "1000000");
+    type(ControlId::Text4, "1000000");
     BoxAnswerer answer;
-    click("Command5");
+    click(ControlId::Command5);
     EXPECT_EQ(answer.prompts(), (std::vector<std::string>{"будет долго считать-прервать нельзя",
                                                           "результат записан в файл factorial.txt"}));
     EXPECT_TRUE(answer.progressSeen);
@@ -141,10 +150,133 @@ TEST_F(Window, FactorialShowsShortResultsAndWritesLongOnes)
 {
     InTempDir dir;
     BoxAnswerer answer;
-    click("Command5");  // the initial text, 10
-    type("Text4", "147");
-    click("Command5");
+    click(ControlId::Command5);  // the initial text, 10
+    type(ControlId::Text4, "147");
+    click(ControlId::Command5);
     EXPECT_EQ(answer.boxes, (std::vector<std::pair<std::string, std::string>>{
                                 {"3628800", "10!="}, {"результат записан в файл factorial.txt", ""}}));
     EXPECT_EQ(getFile(dir / "factorial.txt").size(), 257u);
+}
+
+TEST_F(Window, EveryOperationOfTheTableHasItsButton)
+{
+    InTempDir dir;
+    for (const Operation& op : operations()) {
+        SCOPED_TRACE(op.command);
+        EXPECT_EQ(form.button(op)->text(), QString::fromUtf8(op.caption));
+        form.box(op.box)->setText(op.onFile() ? "missing" : "5");
+        BoxAnswerer answer;
+        form.button(op)->click();
+        const Messages expected = op.onFile() ? Messages{{"нет файла", ""}} : Messages{{"120", "5!="}};
+        EXPECT_EQ(answer.boxes, expected);
+    }
+}
+
+TEST_F(Window, EnterPressesWhatHasTheFocus)
+{
+    InTempDir dir;
+    const struct {
+        const char* name;
+        ControlId target;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        Messages boxes;
+    } cases[] = {
+        {"Return on a button", ControlId::Command5, Qt::Key_Return, Qt::NoModifier, {{"3628800", "10!="}}},
+        {"keypad Enter on a button", ControlId::Command5, Qt::Key_Enter, Qt::KeypadModifier, {{"3628800", "10!="}}},
+        {"Space on a button", ControlId::Command5, Qt::Key_Space, Qt::NoModifier, {{"3628800", "10!="}}},
+        {"Return in the number box", ControlId::Text4, Qt::Key_Return, Qt::NoModifier, {{"3628800", "10!="}}},
+        {"Return on a file button", ControlId::Command7, Qt::Key_Return, Qt::NoModifier, {{"нет файла", ""}}},
+        {"Return in a file box runs nothing", ControlId::Text5, Qt::Key_Return, Qt::NoModifier, {}},
+    };
+    type(ControlId::Text5, "missing");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoxAnswerer answer;
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+        QKeyEvent release(QEvent::KeyRelease, c.key, c.modifiers);
+        QApplication::sendEvent(control(c.target), &press);
+        QApplication::sendEvent(control(c.target), &release);
+        QApplication::processEvents();
+        EXPECT_EQ(answer.boxes, c.boxes);
+    }
+}
+
+TEST_F(Window, SizeIsFixed)
+{
+    EXPECT_EQ(form.minimumSize(), QSize(457, 197));
+    EXPECT_EQ(form.maximumSize(), QSize(457, 197));
+}
+
+TEST_F(Window, ScreenReaderNamesTheBoxesAndDescribesThePlot)
+{
+    const auto name = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name).toStdString(); };
+    const struct {
+        ControlId id;
+        const char* name;
+    } cases[] = {
+        {ControlId::Text1, "file for ungzip2 and gzip2"},
+        {ControlId::Text2, "file for gzip3 and ungzip3"},
+        {ControlId::Text5, "file for Комбинаторика and Восстановить"},
+        {ControlId::Text4, "n for the factorial"},
+        {ControlId::Text3, "largest plotted value"},
+        {ControlId::Picture1, "plot of sorted values"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(name(control(c.id)), c.name);
+
+    TempDir dir;
+    putFile(dir / "t", {0, 1, 2, 1});
+    type(ControlId::Text1, dir / "t");
+    BoxAnswerer answer;
+    click(ControlId::Command2);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(control(ControlId::Picture1))->text(QAccessible::Description),
+              "4 values, largest 2, mean 1");
+}
+
+TEST_F(Window, FileFromOutsideGoesToItsFormatsBox)
+{
+    TempDir dir;
+    Bytes permutation(256);
+    for (int i = 0; i < 256; ++i) permutation[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(255 - i);
+    putFile(dir / "tern", {0, 1, 2, 2});
+    putFile(dir / "block", Bytes(512, 7));
+    putFile(dir / "odd", Bytes(511, 9));
+    putFile(dir / "perm", permutation);
+    putFile(dir / "other", {3, 4});
+    putFile(dir / "shortTern", Bytes(512, 1));
+    const struct {
+        std::string file;
+        ControlId box;
+        std::string text;
+    } cases[] = {
+        {dir / "a.gz2", ControlId::Text1, dir / "a"},
+        {dir / "a.gz3", ControlId::Text2, dir / "a"},
+        {dir / "a.gz4", ControlId::Text5, dir / "a"},
+        {"x.gz3", ControlId::Text2, "x"},  // as given: a relative name stays relative
+        {dir / "tern", ControlId::Text1, dir / "tern"},
+        {dir / "shortTern", ControlId::Text1, dir / "shortTern"},  // 0, 1 and 2 come first
+        {dir / "block", ControlId::Text2, dir / "block"},
+        {dir / "odd", ControlId::Text2, dir / "odd"},
+        {dir / "perm", ControlId::Text5, dir / "perm"},
+        {dir / "other", ControlId::Text1, dir / "other"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        for (const bool drop : {false, true}) {
+            box(c.box)->clear();
+            if (drop) {
+                QMimeData data;
+                data.setUrls({QUrl::fromLocalFile(QString::fromStdString(c.file))});
+                QDragEnterEvent enter(QPoint(200, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(&form, &enter);
+                EXPECT_TRUE(enter.isAccepted());
+                QDropEvent event(QPointF(200, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(&form, &event);
+                if (c.file[0] != '/') continue;  // a drop always names a whole path
+            } else {
+                form.takeFile(c.file);
+            }
+            EXPECT_EQ(box(c.box)->text().toStdString(), c.text) << (drop ? "dropped" : "opened");
+        }
+    }
 }

@@ -25,6 +25,8 @@ struct RecordingPicture : PlotSurface {
     double pictureHeight() const override { return 600; }
     void drawLine(float x1, float y1, float x2, float y2, Rgb c) override { lines.push_back({x1, y1, x2, y2, c}); }
     void setCaption(const std::string& t) override { caption = t; }
+    void setDescription(const std::string& t) override { description = t; }
+    std::string description;
     std::vector<Line> lines;
     std::string caption = "график значений блока 256";
 };

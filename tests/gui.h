@@ -15,8 +15,10 @@ inline QApplication& application()
     static int argc = 1;
     static char name[] = "zorbaton-test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: Qt's own statics (the input devices of key events) would otherwise
+    // outlive it at exit.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // Whether the progress window of long work is on the screen.
