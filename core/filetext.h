@@ -14,6 +14,10 @@ bool fileExists(const std::string& path);
 // and a name that is no file (a pipe, a device), "ошибка чтения файла"; both give no text.
 std::optional<std::string> readAll(const std::string& path);
 
+// The same for the command line, which can be interrupted: a pipe, a device or "-"
+// (standard input) is read to its end like a file.
+std::optional<std::string> readStream(const std::string& path);
+
 // Replaces the file with exactly the text, atomically (see OutputFile). A failure,
 // a protected file among them, shows "ошибка записи файла", leaves whatever stood under
 // the name as it was, and gives false.

@@ -23,7 +23,17 @@ struct FileOperation {
     Step step;
 };
 
-void runFileOperation(const FileOperation& op, const std::string& base, const Plot& plot);
+// Where an operation's bytes come from and where they go; each reports its own failure.
+struct Ends {
+    std::function<std::optional<std::string>()> read;
+    std::function<bool(const std::string&)> write;
+};
+
+// Reads, runs the step, writes and says "ok"; true when it got that far.
+bool runStep(const FileOperation& op, const Ends& ends, const Plot& plot);
+
+// The window's road: base + the input suffix is read, base + the output suffix written.
+bool runFileOperation(const FileOperation& op, const std::string& base, const Plot& plot);
 
 // Hands a sorted copy of vals to the plot.
 void plotSorted(const Vals& vals, const Plot& plot);
