@@ -20,6 +20,8 @@ namespace {
 
 // Below this n one thread and GNU MP's own factorial are quickest.
 constexpr std::int32_t splitFrom = 20000;
+// From this many parts on, ranges multiplied at once beat GNU MP's factorial on one.
+constexpr unsigned splitProductFrom = 8;
 
 double log2Factorial(std::int64_t n) { return std::lgamma(static_cast<double>(n) + 1.0) / std::log(2.0); }
 
@@ -126,13 +128,14 @@ unsigned machineParts()
 std::string factorialText(std::int32_t n, Progress* progress, unsigned parts)
 {
     useGmpPageMemory();
-    const bool split = parts != 0 ? parts > 1 : n >= splitFrom && machineParts() > 1;
-    if (parts == 0) parts = split ? machineParts() : 1;
+    if (parts == 0) parts = n < splitFrom ? 1 : machineParts();
+    // On fewer cores GNU MP's own factorial, on one of them, is quicker than ranges.
+    const bool splitProduct = parts >= splitProductFrom;
     // The bar: the product of the ranges weighs about a third of the digits' work.
     const std::int64_t digits = static_cast<std::int64_t>(log2Factorial(std::max(n, 1)) * std::log10(2.0)) + 1;
-    const std::int64_t unitsOfProduct = split ? 3 * digits : 0;
+    const std::int64_t unitsOfProduct = splitProduct ? 3 * digits : 0;
     if (progress != nullptr) progress->setTotal(unitsOfProduct);
-    if (!split) {
+    if (parts == 1) {
         Mpz f;
         mpz_fac_ui(f.get(), static_cast<unsigned long>(std::max(n, 0)));
         return decimalText(std::move(f), 1, progress);
@@ -140,7 +143,11 @@ std::string factorialText(std::int32_t n, Progress* progress, unsigned parts)
     // The powers of ten need only the length of n!, so they are computed while it is.
     std::optional<DecimalConverter> converter;
     std::thread powers([&] { converter.emplace(static_cast<std::size_t>(digits), parts, progress); });
-    Mpz f = splitFactorial(n, parts, progress, unitsOfProduct);
+    Mpz f;
+    if (splitProduct)
+        f = splitFactorial(n, parts, progress, unitsOfProduct);
+    else
+        mpz_fac_ui(f.get(), static_cast<unsigned long>(std::max(n, 0)));
     powers.join();
     return converter->text(std::move(f));
 }

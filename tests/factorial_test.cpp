@@ -40,11 +40,12 @@ TEST(Factorial, KnownValues)
     for (const auto& c : cases) EXPECT_EQ(factorialText(c.n), c.text) << c.n;
 }
 
-// Every road: GNU MP's factorial on one thread, and ranges multiplied on several (more
-// than the machine has cores, too) with their powers of two put back at the end.
+// Every road: GNU MP's factorial with the digits on one thread or a few, and ranges
+// multiplied on many (more than the machine has cores, too) with their powers of two put
+// back at the end.
 TEST(Factorial, AgreesWithOneFactorAtATime)
 {
-    for (unsigned parts : {0u, 1u, 2u, 3u, 64u})
+    for (unsigned parts : {0u, 1u, 2u, 3u, 8u, 64u})
         for (int n = 0; n <= 400; n += (n < 40 ? 1 : 13)) {
             SCOPED_TRACE("n " + std::to_string(n) + ", " + std::to_string(parts) + " parts");
             ASSERT_EQ(factorialText(n, nullptr, parts), slowFactorial(n));
