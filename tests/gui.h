@@ -1,5 +1,7 @@
 #pragma once
 // The real window on Qt's offscreen platform, and a hand that answers its message boxes.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -10,15 +12,33 @@
 
 #include "tests/recorder.h"
 
+// The application of the tests, made at first use. It goes when the tests are over, before
+// the program's statics: Qt's own (the input devices of key events) must outlive it.
+inline QApplication*& theApplication()
+{
+    static QApplication* app = nullptr;
+    return app;
+}
+
+class ApplicationEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        delete theApplication();
+        theApplication() = nullptr;
+    }
+};
+
+inline ::testing::Environment* const applicationEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
 inline QApplication& application()
 {
     static int argc = 1;
     static char name[] = "zorbaton-test";
     static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's own statics (the input devices of key events) would otherwise
-    // outlive it at exit.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+    if (theApplication() == nullptr) theApplication() = new QApplication(argc, argv);
+    return *theApplication();
 }
 
 // Whether the progress window of long work is on the screen.
