@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QThread>
 #include <QUrl>
 #include <limits>
 
@@ -14,6 +15,7 @@
 #include "app/factorial_operation.h"
 #include "app/file_box.h"
 #include "app/twips.h"
+#include "core/platform.h"
 
 namespace {
 
@@ -114,9 +116,17 @@ void Form1::run(const Operation& op)
         factorialOperation(text.toStdString());
         return;
     }
-    const Module1::Plot plot = [this](const Module1::Vals& sorted) { grafik(sorted, *this); };
+    // The work runs off the window's thread (see QtPlatform::runLong); the plot is drawn
+    // on the window's own, before the work goes on.
+    const Module1::Plot plot = [this](const Module1::Counts& counts) {
+        if (QThread::currentThread() == thread())
+            grafik(counts, *this);
+        else
+            QMetaObject::invokeMethod(this, [&] { grafik(counts, *this); }, Qt::BlockingQueuedConnection);
+    };
     // File names go to the file system in its own encoding.
-    Module1::runFileOperation(op.file, QFile::encodeName(text).toStdString(), plot);
+    const std::string base = QFile::encodeName(text).toStdString();
+    Module1::runLong([&](Module1::Progress& progress) { Module1::runFileOperation(op.file, base, plot, &progress); });
 }
 
 QPushButton* Form1::button(const Operation& op) const

@@ -163,18 +163,14 @@ bool runOnFile(const Operation& op, const std::string& name, bool toStdout, Stde
     // them goes to standard output: there is no folder to put a file beside them.
     const bool standard = name == "-" || (!isFile(input) && isStream(name));
     if (standard) input = name;
-    const Module1::Ends ends{
-        [&] { return Module1::readStream(input); },
-        [&](const std::string& text) {
-            if (standard || toStdout) return writeOut(text);
-            if (base.empty()) {
-                Module1::report("ошибка записи файла");
-                return false;
-            }
-            return Module1::writeAll(base + op.file.outSuffix, text);
-        }};
+    const Module1::Ends ends{[&]() -> std::unique_ptr<Module1::Source> { return Module1::openSource(input, true); },
+                             [&]() -> std::unique_ptr<Module1::Sink> {
+                                 if (standard || toStdout) return std::make_unique<Module1::FdSink>(STDOUT_FILENO);
+                                 if (base.empty()) return std::make_unique<Module1::FailedSink>();
+                                 return std::make_unique<Module1::FileSink>(base + op.file.outSuffix);
+                             }};
     try {
-        return Module1::runStep(op.file, ends, [](const Module1::Vals&) {}) && platform.clean();
+        return Module1::runStep(op.file, ends, [](const Module1::Counts&) {}) && platform.clean();
     } catch (const ProgramEnded&) {
         return false;
     }

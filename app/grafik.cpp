@@ -2,37 +2,45 @@
 
 #include <cstdio>
 
-#include "core/arrays.h"
-
-void grafik(const Module1::Vals& values, PlotSurface& surface)
+void grafik(const Module1::Counts& counts, PlotSurface& surface)
 {
-    const std::int32_t n = Module1::countVals(values);
-    if (n == 0) return;  // no scale for no values
-    const std::int32_t largest = Module1::maxVal(values);
-    const double m = largest == 0 ? 1.0 : largest;
-    const double sx = surface.pictureWidth() / n;
-    const double sy = surface.pictureHeight() / m;
-    constexpr Rgb yellow{255, 255, 0};
-    constexpr Rgb red{255, 0, 0};
-
+    std::uint64_t n = 0;
     double sum = 0;
+    std::size_t largest = 0;
+    for (std::size_t v = 0; v < counts.size(); ++v) {
+        if (counts[v] == 0) continue;
+        n += counts[v];
+        sum += static_cast<double>(v) * static_cast<double>(counts[v]);
+        largest = v;
+    }
+    if (n == 0) return;  // no scale for no values
+    const double m = largest == 0 ? 1.0 : static_cast<double>(largest);
+    const double sx = surface.pictureWidth() / static_cast<double>(n);
+    const double sy = surface.pictureHeight() / m;
+
+    std::uint64_t i = 0;  // the index of the value's first point
     double px = 0;
     double py = 0;
-    for (std::int32_t i = 0; i < n; ++i) {
-        const double x = sx * i;
-        const double y = sy * (m - values[static_cast<std::size_t>(i)]);
+    for (std::size_t v = 0; v < counts.size(); ++v) {
+        if (counts[v] == 0) continue;
+        const double x = sx * static_cast<double>(i);
+        const double y = sy * (m - static_cast<double>(v));
         if (i > 0)
-            surface.drawLine(static_cast<float>(px), static_cast<float>(py), static_cast<float>(x),
-                             static_cast<float>(y), yellow);
-        sum += values[static_cast<std::size_t>(i)];
-        px = x;
+            surface.drawLine(static_cast<float>(px), static_cast<float>(py), static_cast<float>(x), static_cast<float>(y),
+                             plotYellow);
+        i += counts[v];
+        px = sx * static_cast<double>(i - 1);
         py = y;
+        if (counts[v] > 1)
+            surface.drawLine(static_cast<float>(x), static_cast<float>(y), static_cast<float>(px), static_cast<float>(y),
+                             plotYellow);
     }
-    const double meanY = sy * (m - sum / n);
-    surface.drawLine(0.0f, static_cast<float>(meanY), static_cast<float>(sx * n), static_cast<float>(meanY), red);
+    const double meanY = sy * (m - sum / static_cast<double>(n));
+    surface.drawLine(0.0f, static_cast<float>(meanY), static_cast<float>(sx * static_cast<double>(n)),
+                     static_cast<float>(meanY), plotRed);
     surface.setCaption("max=" + std::to_string(largest));
     char mean[32];
-    std::snprintf(mean, sizeof mean, "%.4g", sum / n);
+    std::snprintf(mean, sizeof mean, "%.4g", sum / static_cast<double>(n));
     surface.setDescription(std::to_string(n) + (n == 1 ? " value" : " values") + ", largest " + std::to_string(largest) +
                            ", mean " + mean);
 }

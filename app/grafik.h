@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/types.h"
+#include "core/frame.h"
 
 struct Rgb {
     std::uint8_t red, green, blue;
@@ -25,5 +25,12 @@ public:
     virtual void setDescription(const std::string& text) = 0;
 };
 
-// Draws values in array order over whatever the picture holds; an empty values draws nothing.
-void grafik(const Module1::Vals& values, PlotSurface& surface);
+inline constexpr Rgb plotYellow{255, 255, 0};
+inline constexpr Rgb plotRed{255, 0, 0};
+
+// Draws the values that counts gives, sorted ascending, over whatever the picture holds:
+// value i has index i among them, point i stands at (W/n * i, H/M * (M - value)), and
+// consecutive points are joined. The points of one value lie on one horizontal line,
+// which is drawn as one: the time grows with the number of distinct values, not with the
+// number of values. No values draw nothing.
+void grafik(const Module1::Counts& counts, PlotSurface& surface);

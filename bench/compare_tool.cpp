@@ -104,16 +104,15 @@ int ours(const Kind& kind, const fs::path& dir)
 {
     Fail fail;
     setPlatform(fail);
-    const Plot noPlot = [](const Vals&) {};
+    const Plot noPlot = [](const Counts&) {};
     std::vector<Bytes> files;
     for (const auto& e : fs::directory_iterator(dir)) files.push_back(load(e.path()));
     std::size_t packedBytes = 0;
     const auto start = std::chrono::steady_clock::now();
     for (const Bytes& f : files) {
-        Bytes in = f;
-        Bytes packed = *kind.pack(in, noPlot);
+        const Bytes packed = *runOnBytes(kind.pack, f, noPlot);
         packedBytes += packed.size();
-        if (*kind.restore(packed, noPlot) != f) {
+        if (*runOnBytes(kind.restore, packed, noPlot) != f) {
             std::fprintf(stderr, "%s: a round trip failed\n", kind.name.c_str());
             return 1;
         }

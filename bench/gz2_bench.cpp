@@ -15,26 +15,19 @@ Bytes ternary(std::size_t n)
     return randomTernary(n, rng);
 }
 
-const Plot noPlot = [](const Vals&) {};
+const Plot noPlot = [](const Counts&) {};
 
 void BM_gzip2Step(benchmark::State& state)
 {
     const Bytes input = ternary(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) {
-        Bytes in = input;
-        benchmark::DoNotOptimize(gzip2Step(in, noPlot));
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(runOnBytes(gzip2Step, input, noPlot));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
 }
 
 void BM_ungzip2Step(benchmark::State& state)
 {
-    Bytes in = ternary(static_cast<std::size_t>(state.range(0)));
-    const Bytes packed = *gzip2Step(in, noPlot);
-    for (auto _ : state) {
-        Bytes p = packed;
-        benchmark::DoNotOptimize(ungzip2Step(p, noPlot));
-    }
+    const Bytes packed = *runOnBytes(gzip2Step, ternary(static_cast<std::size_t>(state.range(0))), noPlot);
+    for (auto _ : state) benchmark::DoNotOptimize(runOnBytes(ungzip2Step, packed, noPlot));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
 }
 

@@ -47,4 +47,10 @@ void removeOnSignal(const char* path)
 
 void forgetOnSignal() { havePending = 0; }
 
+void removePendingNow()
+{
+    if (havePending != 0) ::unlink(pending);
+    havePending = 0;
+}
+
 }  // namespace Module1

@@ -10,5 +10,7 @@ void installSignalCleanup();
 // The name to remove should a signal come, until forgetOnSignal. One at a time.
 void removeOnSignal(const char* path);
 void forgetOnSignal();
+// Removes it now: the program is about to end at once.
+void removePendingNow();
 
 }  // namespace Module1

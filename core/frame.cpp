@@ -1,43 +1,55 @@
 #include "core/frame.h"
 
-#include "core/arrays.h"
-#include "core/filetext.h"
 #include "core/platform.h"
 
 namespace Module1 {
 
 bool runStep(const FileOperation& op, const Ends& ends, const Plot& plot)
 {
-    Bytes input;
-    {
-        const std::optional<std::string> text = ends.read();
-        if (!text) return false;
-        textToBytes(*text, input);
-    }  // the text is dropped here: large inputs are held once, not twice
-    const std::optional<Bytes> output = op.step(input, plot);
-    if (!output || !ends.write(bytesToText(*output))) return false;
+    const std::unique_ptr<Source> in = ends.open();
+    if (!in) return false;
+    const std::unique_ptr<Sink> out = ends.create();
+    // A refused or unreadable input leaves nothing: the output is dropped unmade.
+    if (!op.step(*in, *out, plot) || in->failed()) return false;
+    if (!out->commit()) {
+        report("ошибка записи файла");
+        return false;
+    }
     report("ok");
     return true;
 }
 
-bool runFileOperation(const FileOperation& op, const std::string& base, const Plot& plot)
+bool runFileOperation(const FileOperation& op, const std::string& base, const Plot& plot, Progress* progress)
 {
-    const Ends files{[&] { return readAll(base + op.inSuffix); },
-                     [&](const std::string& text) {
-                         if (base.empty()) {
-                             report("ошибка записи файла");  // an extension alone names no file of the user's
-                             return false;
+    const Ends files{[&]() -> std::unique_ptr<Source> {
+                         std::unique_ptr<FdSource> in = openSource(base + op.inSuffix, false);
+                         if (in && progress != nullptr) {
+                             progress->setTotal(static_cast<std::int64_t>(in->size()));
+                             in->track(progress);
                          }
-                         return writeAll(base + op.outSuffix, text);
+                         return in;
+                     },
+                     [&]() -> std::unique_ptr<Sink> {
+                         // An extension alone names no file of the user's.
+                         if (base.empty()) return std::make_unique<FailedSink>();
+                         return std::make_unique<FileSink>(base + op.outSuffix);
                      }};
     return runStep(op, files, plot);
 }
 
-void plotSorted(const Vals& vals, const Plot& plot)
+std::optional<Bytes> runOnBytes(Step step, const Bytes& input, const Plot& plot, std::size_t chunk)
 {
-    Vals sorted = vals;
-    sortVals(sorted);
-    plot(sorted);
+    MemorySource in(input, chunk);
+    MemorySink out;
+    if (!step(in, out, plot) || in.failed()) return std::nullopt;
+    return std::move(out.bytes);
+}
+
+Counts countValues(const Vals& vals, std::size_t range)
+{
+    Counts counts(range);
+    for (std::int32_t v : vals) ++counts[static_cast<std::size_t>(v)];
+    return counts;
 }
 
 }  // namespace Module1

@@ -1,21 +1,27 @@
 #pragma once
-// The frame that every file operation shares: read the input, run the operation's own
-// step, write the output, confirm with "ok".
+// The frame that every file operation shares: open the input, run the operation's own
+// step from it into the output, make the output final, confirm with "ok".
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "core/progress.h"
+#include "core/stream.h"
 #include "core/types.h"
 
 namespace Module1 {
 
-// Draws values (sorted ascending) into the window's plot.
-using Plot = std::function<void(const Vals&)>;
+// How often each value occurs, by value: what a plot of sorted values needs of them.
+using Counts = std::vector<std::uint64_t>;
 
-// Turns an input file's bytes into the output file's bytes. No output means the step
-// refused its input after its own report: nothing is written and no "ok" follows.
-// The input is the step's to change or release.
-using Step = std::optional<Bytes> (*)(Bytes& input, const Plot& plot);
+// Draws the values, sorted ascending, into the window's plot.
+using Plot = std::function<void(const Counts&)>;
+
+// Turns the input's bytes into the output's, in one pass over each. false means the
+// step refused its input after its own report (or met a read error, which the source
+// reported): nothing is written and no "ok" follows.
+using Step = bool (*)(Source& in, Sink& out, const Plot& plot);
 
 struct FileOperation {
     const char* inSuffix;
@@ -23,19 +29,26 @@ struct FileOperation {
     Step step;
 };
 
-// Where an operation's bytes come from and where they go; each reports its own failure.
+// Where an operation's bytes come from and where they go. open reports its own failure
+// and gives none then.
 struct Ends {
-    std::function<std::optional<std::string>()> read;
-    std::function<bool(const std::string&)> write;
+    std::function<std::unique_ptr<Source>()> open;
+    std::function<std::unique_ptr<Sink>()> create;
 };
 
-// Reads, runs the step, writes and says "ok"; true when it got that far.
+// Opens, runs the step, makes the output final and says "ok"; true when it got that
+// far. A failed write says "ошибка записи файла", after the step's own plot and reports.
 bool runStep(const FileOperation& op, const Ends& ends, const Plot& plot);
 
 // The window's road: base + the input suffix is read, base + the output suffix written.
-bool runFileOperation(const FileOperation& op, const std::string& base, const Plot& plot);
+// The bytes read move progress, when one is given.
+bool runFileOperation(const FileOperation& op, const std::string& base, const Plot& plot, Progress* progress = nullptr);
 
-// Hands a sorted copy of vals to the plot.
-void plotSorted(const Vals& vals, const Plot& plot);
+// A step on bytes in memory, given out in chunks of at most 'chunk' bytes: the output, or
+// none when the step refused.
+std::optional<Bytes> runOnBytes(Step step, const Bytes& input, const Plot& plot, std::size_t chunk = SIZE_MAX);
+
+// The counts of vals' values, which lie in 0..range - 1.
+Counts countValues(const Vals& vals, std::size_t range);
 
 }  // namespace Module1

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "core/cleanup.h"
+
 namespace Module1 {
 namespace {
 
@@ -30,6 +32,7 @@ void runLong(const LongWork& work) { current->runLong(work); }
 
 void endProgram()
 {
+    removePendingNow();  // a half-written output under a name of its own goes too
     current->endProgram();
     std::abort();  // no platform returns from here; should one, the program still ends
 }

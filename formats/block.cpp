@@ -6,6 +6,7 @@
 #include "bits/codes.h"
 #include "core/arrays.h"
 #include "core/platform.h"
+#include "longnum/modulo.h"
 #include "longnum/sl.h"
 
 namespace Module1 {
@@ -13,11 +14,12 @@ namespace {
 
 constexpr std::size_t blockWords = 256;
 constexpr std::int32_t largestMinimum = 11;  // m is stored as one radix-12 digit
+constexpr std::int32_t largestCount = 273;   // the unary count of 65535 over m = 0
 
-std::optional<Bytes> damaged()
+bool damaged()
 {
     report("архив поврежден");
-    return std::nullopt;
+    return false;
 }
 
 }  // namespace
@@ -38,21 +40,11 @@ void wordsToBytes(const Vals& words, Bytes& bytes)
     }
 }
 
-std::optional<Bytes> gzip3Step(Bytes& input, const Plot& plot)
-{
-    Vals w;
-    bytesToWords(input, w);
-    plotSorted(w, plot);
-    if (w.size() != blockWords) {
-        report("нужен блок из 256 слов");
-        return std::nullopt;
-    }
-    const std::int32_t m = *std::min_element(w.begin(), w.end());
-    if (m > largestMinimum) {
-        report("минимум блока больше 11");
-        return std::nullopt;
-    }
+namespace {
 
+// The block's words, packed: the unary counts, then the long number.
+Bytes packBlock(const Vals& w, std::int32_t m)
+{
     // Horner's scheme from the last word, so that w(0)'s digits lie next to m.
     SL n;
     std::array<std::int32_t, blockWords> a{};
@@ -80,23 +72,78 @@ std::optional<Bytes> gzip3Step(Bytes& input, const Plot& plot)
     return output;
 }
 
-std::optional<Bytes> ungzip3Step(Bytes& input, const Plot& plot)
+void write(Sink& out, const Bytes& bytes) { out.write(bytes.data(), bytes.size()); }
+
+}  // namespace
+
+bool gzip3Step(Source& in, Sink& out, const Plot& plot)
 {
-    if (input.empty()) return damaged();  // packing never writes an empty file
+    // Every word counts for the plot and the minimum; only a block of 256 is stored.
+    Counts counts(65536);
+    Bytes first;
+    std::uint64_t size = 0;
+    std::uint32_t low = 0;
+    std::uint8_t chunk[chunkSize];
+    for (std::size_t n; (n = in.read(chunk, sizeof chunk)) > 0;) {
+        for (std::size_t i = 0; i < n; ++i, ++size) {
+            if (size < 2 * blockWords) first.push_back(chunk[i]);
+            if (size % 2 == 0)
+                low = chunk[i];
+            else
+                ++counts[low + 256u * chunk[i]];
+        }
+    }
+    if (in.failed()) return false;
+    if (size % 2 != 0) ++counts[low];  // an odd length ends in a zero byte
+    plot(counts);
+    if (size != 2 * blockWords && size != 2 * blockWords - 1) {
+        report("нужен блок из 256 слов");
+        return false;
+    }
+    Vals w;
+    bytesToWords(first, w);
+    const std::int32_t m = *std::min_element(w.begin(), w.end());
+    if (m > largestMinimum) {
+        report("минимум блока больше 11");
+        return false;
+    }
+    write(out, packBlock(w, m));
+    return true;
+}
+
+bool ungzip3Step(Source& in, Sink& out, const Plot& plot)
+{
+    // The unary part of a block takes at most this much: 256 codes of at most 273 bits 0.
+    constexpr std::size_t longestUnary = (blockWords * (largestCount + 1) + 7) / 8;
+    Bytes head(longestUnary);
+    std::size_t got = 0;
+    for (std::size_t n; got < head.size() && (n = in.read(head.data() + got, head.size() - got)) > 0;) got += n;
+    if (in.failed()) return false;
+    head.resize(got);
+    if (head.empty()) return damaged();  // packing never writes an empty file
     Vals vals;
-    bytesToVals(input, vals);
+    bytesToVals(head, vals);
     Bits b;
     valsToBits(vals, b, 8);
     eraseArr(vals);
 
+    // A longer code, or none, is no block's: its word would lie above 65535.
     std::array<std::int32_t, blockWords> a{};
     std::int32_t cursor = 0;
     for (std::int32_t& count : a) {
         count = readCode(b, unary, cursor);
-        if (count == -1) return damaged();
+        if (count == -1 || count > largestCount) return damaged();
+    }
+    // Only N modulo the product of the radices that are popped counts, however long the
+    // file: that remainder is taken in one pass.
+    std::vector<std::uint32_t> radices{12};
+    for (std::int32_t count : a) {
+        if (count != 0) radices.push_back(12);
+        radices.push_back(20);
     }
     const std::size_t u = (static_cast<std::size_t>(cursor) + 7) / 8;
-    SL n(input.begin() + static_cast<std::ptrdiff_t>(u), input.end());
+    SL n = remainderOf(Bytes(head.begin() + static_cast<std::ptrdiff_t>(u), head.end()), in, radices);
+    if (in.failed()) return false;
 
     const std::int64_t m = divSL(n, 12);
     Vals v(blockWords);
@@ -107,10 +154,11 @@ std::optional<Bytes> ungzip3Step(Bytes& input, const Plot& plot)
         if (word > 65535) return damaged();  // no word of a block was that large
         v[i] = static_cast<std::int32_t>(word);
     }
-    plotSorted(v, plot);
+    plot(countValues(v, 65536));
     Bytes output;
     wordsToBytes(v, output);
-    return output;
+    write(out, output);
+    return true;
 }
 
 }  // namespace Module1

@@ -3,8 +3,6 @@
 // below 12. Each distance d = w - m is cut into a unary count a, a radix-12 digit g
 // (present when a > 0) and a radix-20 digit r; the file is the 256 unary codes, packed
 // into bytes, followed by one long number holding m and all digits.
-#include <optional>
-
 #include "core/frame.h"
 #include "core/types.h"
 
@@ -14,7 +12,9 @@ namespace Module1 {
 void bytesToWords(Bytes& bytes, Vals& words);
 void wordsToBytes(const Vals& words, Bytes& bytes);
 
-std::optional<Bytes> gzip3Step(Bytes& input, const Plot& plot);
-std::optional<Bytes> ungzip3Step(Bytes& input, const Plot& plot);
+// Plots every word of the input from its counts, then packs a block or refuses.
+bool gzip3Step(Source& in, Sink& out, const Plot& plot);
+// Restores from a file of any length in one pass; plots the restored words.
+bool ungzip3Step(Source& in, Sink& out, const Plot& plot);
 
 }  // namespace Module1

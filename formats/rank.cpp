@@ -6,6 +6,7 @@
 
 #include "core/arrays.h"
 #include "core/platform.h"
+#include "longnum/modulo.h"
 #include "longnum/sl.h"
 
 namespace Module1 {
@@ -33,14 +34,24 @@ void insertVal(Vals& vals, std::int32_t v, std::int32_t index)
     vals.insert(vals.begin() + index, v);
 }
 
-std::optional<Bytes> gzip4Step(Bytes& input, const Plot& plot)
+bool gzip4Step(Source& in, Sink& out, const Plot& plot)
 {
+    // Every byte counts for the plot; only a file of 256 bytes can be a permutation.
+    Counts counts(values);
+    Bytes first;
+    std::uint64_t size = 0;
+    std::uint8_t chunk[chunkSize];
+    for (std::size_t n; (n = in.read(chunk, sizeof chunk)) > 0; size += n) {
+        for (std::size_t i = 0; i < n; ++i) ++counts[chunk[i]];
+        if (size < values) first.insert(first.end(), chunk, chunk + std::min<std::uint64_t>(n, values - size));
+    }
+    if (in.failed()) return false;
+    plot(counts);
     Vals v;
-    bytesToVals(input, v);
-    plotSorted(v, plot);
-    if (!isPermutation(v)) {
+    bytesToVals(first, v);
+    if (size != values || !isPermutation(v)) {
         report("нужна перестановка 0..255");
-        return std::nullopt;
+        return false;
     }
     SL n{0};
     for (std::int32_t i = 0; i < values - 1; ++i) {
@@ -50,12 +61,17 @@ std::optional<Bytes> gzip4Step(Bytes& input, const Plot& plot)
         mulSL(n, cnt, j);
         removeVal(v, i);
     }
-    return n;
+    out.write(n.data(), n.size());
+    return true;
 }
 
-std::optional<Bytes> ungzip4Step(Bytes& input, const Plot&)
+bool ungzip4Step(Source& in, Sink& out, const Plot&)
 {
-    SL n = std::move(input);  // an empty file is the rank 0
+    // Only the rank modulo 256! counts, however long the file: an empty one is 0.
+    std::vector<std::uint32_t> radices;
+    for (std::uint32_t d = 1; d <= values; ++d) radices.push_back(d);
+    SL n = remainderOf({}, in, radices);
+    if (in.failed()) return false;
     Vals a;
     for (std::int32_t value = values - 1; value >= 0; --value) {
         const std::int32_t p = divSL(n, countVals(a) + 1);
@@ -63,7 +79,8 @@ std::optional<Bytes> ungzip4Step(Bytes& input, const Plot&)
     }
     Bytes output;
     valsToBytes(a, output);
-    return output;
+    out.write(output.data(), output.size());
+    return true;
 }
 
 }  // namespace Module1

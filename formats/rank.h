@@ -3,7 +3,6 @@
 // number below 256!, least significant byte first. For each value i from 0 to 254 its
 // digit is the count of greater values standing before it, of radix 256 - i.
 #include <cstdint>
-#include <optional>
 
 #include "core/frame.h"
 #include "core/types.h"
@@ -15,7 +14,9 @@ void removeVal(Vals& vals, std::int32_t v);
 // Inserts v at index (0 to the count; the count appends).
 void insertVal(Vals& vals, std::int32_t v, std::int32_t index);
 
-std::optional<Bytes> gzip4Step(Bytes& input, const Plot& plot);
-std::optional<Bytes> ungzip4Step(Bytes& input, const Plot& plot);
+// Plots every byte of the input from its counts, then packs a permutation or refuses.
+bool gzip4Step(Source& in, Sink& out, const Plot& plot);
+// Restores from a rank of any length in one pass.
+bool ungzip4Step(Source& in, Sink& out, const Plot& plot);
 
 }  // namespace Module1

@@ -11,7 +11,7 @@ using namespace Module1;
 
 namespace {
 
-const Plot noPlot = [](const Vals&) {};
+const Plot noPlot = [](const Counts&) {};
 
 Bytes block(const Vals& words)
 {
@@ -37,8 +37,8 @@ Bytes cat(std::initializer_list<Bytes> parts)
     return out;
 }
 
-std::optional<Bytes> pack(Bytes input) { return gzip3Step(input, noPlot); }
-std::optional<Bytes> unpack(Bytes packed) { return ungzip3Step(packed, noPlot); }
+std::optional<Bytes> pack(const Bytes& input) { return runOnBytes(gzip3Step, input, noPlot); }
+std::optional<Bytes> unpack(const Bytes& packed) { return runOnBytes(ungzip3Step, packed, noPlot); }
 
 }  // namespace
 
@@ -125,8 +125,7 @@ TEST(Block, RefusesWhatIsNoBlockAfterThePlot)
     for (const auto& c : cases) {
         Recorder rec;
         int plots = 0;
-        Bytes in = c.input;
-        EXPECT_EQ(gzip3Step(in, [&plots](const Vals&) { ++plots; }), std::nullopt);
+        EXPECT_EQ(runOnBytes(gzip3Step, c.input, [&plots](const Counts&) { ++plots; }), std::nullopt);
         EXPECT_EQ(plots, 1);
         EXPECT_EQ(rec.prompts(), std::vector<std::string>{c.report});
     }
@@ -142,8 +141,7 @@ TEST(Block, RefusesDamagedFiles)
     for (const Bytes& packed : cases) {
         Recorder rec;
         int plots = 0;
-        Bytes in = packed;
-        EXPECT_EQ(ungzip3Step(in, [&plots](const Vals&) { ++plots; }), std::nullopt);
+        EXPECT_EQ(runOnBytes(ungzip3Step, packed, [&plots](const Counts&) { ++plots; }), std::nullopt);
         EXPECT_EQ(plots, 0);
         EXPECT_EQ(rec.prompts(), std::vector<std::string>{"архив поврежден"});
     }

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 
 #include "core/platform.h"
@@ -15,19 +19,45 @@ namespace {
 
 int stepCalls = 0;
 
-std::optional<Bytes> reverseStep(Bytes& input, const Plot& plot)
+Bytes readWhole(Source& in)
 {
-    ++stepCalls;
-    plotSorted({3, 1, 2}, plot);
-    return Bytes(input.rbegin(), input.rend());
+    Bytes all;
+    std::uint8_t chunk[7];
+    for (std::size_t n; (n = in.read(chunk, sizeof chunk)) > 0;) all.insert(all.end(), chunk, chunk + n);
+    return all;
 }
 
-std::optional<Bytes> refusingStep(Bytes&, const Plot&)
+bool reverseStep(Source& in, Sink& out, const Plot& plot)
 {
     ++stepCalls;
-    report("не то");
-    return std::nullopt;
+    const Bytes all = readWhole(in);
+    plot(countValues({3, 1, 2}, 4));
+    const Bytes reversed(all.rbegin(), all.rend());
+    out.write(reversed.data(), reversed.size());
+    return true;
 }
+
+bool refusingStep(Source& in, Sink&, const Plot&)
+{
+    ++stepCalls;
+    readWhole(in);
+    report("не то");
+    return false;
+}
+
+// Gives a few bytes, then fails as a disk with a bad sector would.
+class FailingSource final : public Source {
+protected:
+    std::int64_t readSome(std::uint8_t* buffer, std::size_t max) override
+    {
+        if (calls_++ > 0) return -1;
+        buffer[0] = 1;
+        return max > 0 ? 1 : 0;
+    }
+
+private:
+    int calls_ = 0;
+};
 
 const FileOperation reverse{".in", ".out", reverseStep};
 const FileOperation refuse{".in", ".out", refusingStep};
@@ -36,8 +66,8 @@ struct Frame : ::testing::Test {
     void SetUp() override { stepCalls = 0; }
     Recorder rec;
     TempDir dir;
-    std::vector<Vals> plotted;
-    Plot plot = [this](const Vals& v) { plotted.push_back(v); };
+    std::vector<Counts> plotted;
+    Plot plot = [this](const Counts& c) { plotted.push_back(c); };
 };
 
 }  // namespace
@@ -47,7 +77,7 @@ TEST_F(Frame, ReadsStepsWritesThenSaysOk)
     putFile(dir / "a.txt.in", {1, 2, 3});
     runFileOperation(reverse, dir / "a.txt", plot);
     EXPECT_EQ(getFile(dir / "a.txt.out"), (Bytes{3, 2, 1}));
-    EXPECT_EQ(plotted, std::vector<Vals>{(Vals{1, 2, 3})});
+    EXPECT_EQ(plotted, std::vector<Counts>{(Counts{0, 1, 1, 1})});
     EXPECT_EQ(rec.prompts(), std::vector<std::string>{"ok"});
 }
 
@@ -83,4 +113,36 @@ TEST_F(Frame, EmptyBaseWritesNothing)
     runFileOperation(reverse, "", plot);
     EXPECT_EQ(rec.prompts(), std::vector<std::string>{"ошибка записи файла"});
     EXPECT_FALSE(exists(".out"));
+}
+
+TEST_F(Frame, FaultsMidStreamLeaveNothingAndTheOldFileAsItWas)
+{
+    // A disk that fills up in the middle of the output.
+    putFile(dir / "a.in", Bytes(400000, 'y'));
+    putFile(dir / "a.out", {9});
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 100000;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const bool done = runFileOperation(reverse, dir / "a", plot);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(rec.prompts(), std::vector<std::string>{"ошибка записи файла"});
+    EXPECT_EQ(plotted.size(), 1u) << "the plot comes first";
+    EXPECT_EQ(getFile(dir / "a.out"), Bytes{9});
+
+    // A read that fails after the first bytes.
+    rec.messages.clear();
+    plotted.clear();
+    const Ends failing{[] { return std::unique_ptr<Source>(std::make_unique<FailingSource>()); },
+                       [&] { return std::unique_ptr<Sink>(std::make_unique<FileSink>(dir / "a.out")); }};
+    EXPECT_FALSE(runStep(reverse, failing, plot));
+    EXPECT_EQ(rec.prompts(), std::vector<std::string>{"ошибка чтения файла"});
+    EXPECT_EQ(getFile(dir / "a.out"), Bytes{9});
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.in", "a.out"})) << "no temporary file is left";
 }

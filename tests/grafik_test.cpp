@@ -48,13 +48,14 @@ TEST(Grafik, PlotsPointsMeanAndLargestValue)
          {0, 1, 2, 3},
          {{0, 600, 300, 400, yellow}, {300, 400, 600, 200, yellow}, {600, 200, 900, 0, yellow}, {0, 300, 1200, 300, red}},
          "max=3"},
-        {"all 0", {0, 0, 0}, {{0, 600, 400, 600, yellow}, {400, 600, 800, 600, yellow}, {0, 600, 1200, 600, red}}, "max=0"},
+        // The points of one value are joined by one line.
+        {"all 0", {0, 0, 0}, {{0, 600, 800, 600, yellow}, {0, 600, 1200, 600, red}}, "max=0"},
         {"one value", {5}, {{0, 0, 1200, 0, red}}, "max=5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingPicture picture;
-        grafik(c.values, picture);
+        grafik(countValues(c.values, 256), picture);
         EXPECT_EQ(picture.lines, c.lines);
         EXPECT_EQ(picture.caption, c.caption);
     }
@@ -63,11 +64,11 @@ TEST(Grafik, PlotsPointsMeanAndLargestValue)
 TEST(Grafik, PlotsPileUpAndEmptyDrawsNothing)
 {
     RecordingPicture picture;
-    grafik({}, picture);
+    grafik(Counts(256), picture);
     EXPECT_TRUE(picture.lines.empty());
     EXPECT_EQ(picture.caption, "график значений блока 256");
-    grafik({5}, picture);
-    grafik({1, 2}, picture);
+    grafik(countValues({5}, 256), picture);
+    grafik(countValues({1, 2}, 256), picture);
     EXPECT_EQ(picture.lines.size(), 3u);
     EXPECT_EQ(picture.caption, "max=2");
 }

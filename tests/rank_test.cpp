@@ -14,7 +14,7 @@ using namespace Module1;
 
 namespace {
 
-const Plot noPlot = [](const Vals&) {};
+const Plot noPlot = [](const Counts&) {};
 
 Bytes identity()
 {
@@ -38,8 +38,8 @@ SL factorial(int n)
     return f;
 }
 
-std::optional<Bytes> pack(Bytes input) { return gzip4Step(input, noPlot); }
-Bytes restore(Bytes rank) { return *ungzip4Step(rank, noPlot); }
+std::optional<Bytes> pack(const Bytes& input) { return runOnBytes(gzip4Step, input, noPlot); }
+Bytes restore(const Bytes& rank) { return *runOnBytes(ungzip4Step, rank, noPlot); }
 
 }  // namespace
 
@@ -134,8 +134,7 @@ TEST(Rank, RefusesWhatIsNoPermutationAfterThePlot)
     for (const Bytes& input : cases) {
         Recorder rec;
         int plots = 0;
-        Bytes in = input;
-        EXPECT_EQ(gzip4Step(in, [&plots](const Vals&) { ++plots; }), std::nullopt);
+        EXPECT_EQ(runOnBytes(gzip4Step, input, [&plots](const Counts&) { ++plots; }), std::nullopt);
         EXPECT_EQ(plots, 1);
         EXPECT_EQ(rec.prompts(), std::vector<std::string>{"нужна перестановка 0..255"});
     }

@@ -13,10 +13,10 @@ using namespace Module1;
 
 namespace {
 
-const Plot noPlot = [](const Vals&) {};
+const Plot noPlot = [](const Counts&) {};
 
-Bytes pack(Bytes input) { return *gzip2Step(input, noPlot); }
-Bytes unpack(Bytes packed) { return *ungzip2Step(packed, noPlot); }
+Bytes pack(const Bytes& input) { return *runOnBytes(gzip2Step, input, noPlot); }
+Bytes unpack(const Bytes& packed) { return *runOnBytes(ungzip2Step, packed, noPlot); }
 
 // Decoding exactly as the format is defined: one unary read per code, and after a run
 // of k >= 2 zeros the cursor goes back by k - 1.
@@ -104,9 +104,9 @@ TEST(Ternary, LongRunsDecodeAsReadingThemPairByPairWould)
         for (auto& b : bytes) b = static_cast<std::int32_t>(rng() % 4 == 0 ? rng() % 256 : 1u << (rng() % 8)) & (rng() % 3 ? 0xFF : 0);
         Bits bits;
         valsToBits(bytes, bits, 8);
-        Vals vals;
-        decodeTernary(bits, vals);
-        ASSERT_EQ(vals, decodeLiterally(bits));
+        const Vals literal = decodeLiterally(bits);
+        Bytes packed(bytes.begin(), bytes.end());
+        ASSERT_EQ(unpack(packed), Bytes(literal.begin(), literal.end()));
     }
     // A run of 800 000 zeros and its 1: 400 000 values 2, then the terminator.
     Bytes packed(100000, 0);
@@ -118,12 +118,11 @@ TEST(Ternary, AValueAbove2EndsTheProgramAfterThePlot)
 {
     Recorder rec;
     int plots = 0;
-    const Plot plot = [&plots](const Vals& v) {
+    const Plot plot = [&plots](const Counts& c) {
         ++plots;
-        EXPECT_EQ(v, (Vals{0, 1, 3}));
+        EXPECT_EQ(c, countValues({0, 1, 3}, 256));
     };
-    Bytes input = hex("01 03 00");
-    EXPECT_THROW(gzip2Step(input, plot), ProgramEnded);
+    EXPECT_THROW(runOnBytes(gzip2Step, hex("01 03 00"), plot), ProgramEnded);
     EXPECT_EQ(plots, 1);
     EXPECT_EQ(rec.prompts(), std::vector<std::string>{"0-2"});
 }

@@ -44,9 +44,8 @@ constexpr Format format{gzip4Step, ungzip4Step, false};
 #error "FUZZ_FORMAT must be 2, 3 or 4"
 #endif
 
-const Plot plot = [](const Vals& v) {
-    for (std::size_t i = 1; i < v.size(); ++i)
-        if (v[i - 1] > v[i]) std::abort();  // the plot gets its values sorted
+const Plot plot = [](const Counts& c) {
+    if (c.size() != 256 && c.size() != 65536) std::abort();  // counts of bytes or of words
 };
 
 // What restoring must give for a file that packing wrote from these bytes.
@@ -60,12 +59,12 @@ Bytes restoredForm(Bytes input)
 // without a word of complaint.
 void packAndCheck(Watch& watch, const Bytes& input)
 {
-    Bytes in = input;
-    const std::optional<Bytes> packed = format.pack(in, plot);
+    // Chunks of a size of the input's choosing: their edges fall anywhere.
+    const std::size_t chunk = 1 + (input.empty() ? 0 : input[0] % 13);
+    const std::optional<Bytes> packed = runOnBytes(format.pack, input, plot, chunk);
     if (!packed) return;
     const std::size_t before = watch.prompts.size();
-    Bytes file = *packed;
-    const std::optional<Bytes> restored = format.restore(file, plot);
+    const std::optional<Bytes> restored = runOnBytes(format.restore, *packed, plot, chunk);
     if (!restored || *restored != restoredForm(input) || watch.prompts.size() != before) std::abort();
 }
 
@@ -78,8 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes input(data, data + size);
     try {
 #if FUZZ_RESTORE
-        Bytes in = input;
-        const std::optional<Bytes> restored = format.restore(in, plot);
+        const std::optional<Bytes> restored = runOnBytes(format.restore, input, plot);
         if (restored) packAndCheck(watch, *restored);
 #else
         packAndCheck(watch, input);

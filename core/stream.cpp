@@ -1,0 +1,117 @@
+#include "core/stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "core/platform.h"
+
+namespace Module1 {
+
+std::size_t Source::read(std::uint8_t* buffer, std::size_t max)
+{
+    if (ended_) return 0;
+    const std::int64_t n = readSome(buffer, max);
+    if (n > 0) {
+        if (progress_ != nullptr) progress_->add(n);
+        return static_cast<std::size_t>(n);
+    }
+    ended_ = true;
+    if (n < 0) {
+        failed_ = true;
+        report("ошибка чтения файла");
+    }
+    return 0;
+}
+
+FdSource::~FdSource()
+{
+    if (owned_) ::close(fd_);
+}
+
+std::uint64_t FdSource::size() const
+{
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+std::int64_t FdSource::readSome(std::uint8_t* buffer, std::size_t max)
+{
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer, max);
+        if (n < 0 && errno == EINTR) continue;
+        return n;
+    }
+}
+
+std::int64_t MemorySource::readSome(std::uint8_t* buffer, std::size_t max)
+{
+    const std::size_t n = std::min({max, chunk_, bytes_.size() - at_});
+    std::memcpy(buffer, bytes_.data() + at_, n);
+    at_ += n;
+    return static_cast<std::int64_t>(n);
+}
+
+FileSink::FileSink(const std::string& path) : file_(path)
+{
+    if (!file_.ok()) fail();
+}
+
+bool FileSink::writeSome(const std::uint8_t* data, std::size_t size)
+{
+    return file_.write(reinterpret_cast<const char*>(data), size);
+}
+
+bool FileSink::commit() { return !failed() && file_.commit(); }
+
+bool FdSink::writeSome(const std::uint8_t* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd_, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::unique_ptr<FdSource> openSource(const std::string& path, bool streams)
+{
+    if (streams && path == "-") return std::make_unique<FdSource>(STDIN_FILENO, false);
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+        report("нет файла");
+        return nullptr;
+    }
+    // A pipe or a device may never end, and the window cannot be interrupted.
+    const int fd = streams || S_ISREG(st.st_mode) ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    if (fd < 0) {
+        report("ошибка чтения файла");
+        return nullptr;
+    }
+    return std::make_unique<FdSource>(fd, true);
+}
+
+void SinkBuffer::fill(std::uint8_t b, std::uint64_t n)
+{
+    while (n > 0) {
+        if (used_ == sizeof buffer_) flush();
+        const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(n, sizeof buffer_ - used_));
+        std::memset(buffer_ + used_, b, k);
+        used_ += k;
+        n -= k;
+    }
+}
+
+void SinkBuffer::flush()
+{
+    if (used_ > 0) sink_.write(buffer_, used_);
+    used_ = 0;
+}
+
+}  // namespace Module1
