@@ -17,17 +17,38 @@ Bytes ternary(std::size_t n)
 
 const Plot noPlot = [](const Counts&) {};
 
+// Takes the output and keeps only its length: the steps, not a growing array, are timed.
+class CountingSink final : public Sink {
+public:
+    std::uint64_t bytes = 0;
+
+protected:
+    bool writeSome(const std::uint8_t*, std::size_t size) override
+    {
+        bytes += size;
+        return true;
+    }
+};
+
+std::uint64_t run(Step step, const Bytes& input)
+{
+    MemorySource in(input);
+    CountingSink out;
+    step(in, out, noPlot);
+    return out.bytes;
+}
+
 void BM_gzip2Step(benchmark::State& state)
 {
     const Bytes input = ternary(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(runOnBytes(gzip2Step, input, noPlot));
+    for (auto _ : state) benchmark::DoNotOptimize(run(gzip2Step, input));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
 }
 
 void BM_ungzip2Step(benchmark::State& state)
 {
     const Bytes packed = *runOnBytes(gzip2Step, ternary(static_cast<std::size_t>(state.range(0))), noPlot);
-    for (auto _ : state) benchmark::DoNotOptimize(runOnBytes(ungzip2Step, packed, noPlot));
+    for (auto _ : state) benchmark::DoNotOptimize(run(ungzip2Step, packed));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
 }
 

@@ -1,6 +1,7 @@
 #include "formats/ternary.h"
 
 #include <array>
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -9,58 +10,121 @@
 namespace Module1 {
 namespace {
 
+constexpr std::uint64_t lowBits = 0x0101010101010101ull;
+
+// Whether any of the eight bytes of x is above 2.
+bool above2(std::uint64_t x) { return (((x & (0x7F * lowBits)) + 0x7D * lowBits) | x) & (0x80 * lowBits); }
+
+// The codes of four input bytes of 0, 1 and 2 at once, by the bytes' two low bits side by
+// side: 1 -> 1, 0 -> 01 and 2 -> 00, first bit lowest.
+struct Code {
+    std::uint8_t bits, count;
+};
+
+constexpr std::array<Code, 256> quadCodes = [] {
+    constexpr std::uint8_t bits[4] = {0b10, 0b1, 0b00, 0};
+    constexpr std::uint8_t count[4] = {2, 1, 2, 0};
+    std::array<Code, 256> table{};
+    for (int q = 0; q < 256; ++q) {
+        int code = 0, n = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int v = (q >> (2 * k)) & 3;
+            code |= bits[v] << n;
+            n += count[v];
+        }
+        table[static_cast<std::size_t>(q)] = {static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(n)};
+    }
+    return table;
+}();
+
+// The two low bits of each of the four bytes of x, side by side.
+std::uint32_t quad(std::uint32_t x)
+{
+    const std::uint32_t y = x & 0x03030303u;
+    return (y | y >> 6 | y >> 12 | y >> 18) & 0xFF;
+}
+
 // Bits go out least significant first: bit k of the stream is bit k mod 8 of byte k div 8.
-class BitSink {
+class BitWriter {
 public:
-    explicit BitSink(Sink& sink) : out_(sink) {}
+    explicit BitWriter(Sink& sink) : sink_(sink) {}
     // Up to 32 bits at a time.
     void put(std::uint64_t bits, int count)
     {
         acc_ |= bits << used_;
         used_ += count;
         if (used_ >= 32) {
-            std::uint8_t four[4];
-            std::memcpy(four, &acc_, 4);  // little-endian: the first bits are the low ones
-            for (std::uint8_t b : four) out_.put(b);
+            const auto low = static_cast<std::uint32_t>(acc_);  // little-endian: the first bits are the low ones
+            std::memcpy(buffer_ + fill_, &low, 4);
+            fill_ += 4;
             acc_ >>= 32;
             used_ -= 32;
+            if (fill_ == sizeof buffer_ - 8) flush();
         }
     }
     // The last byte filled up with 0s.
     void finish()
     {
-        for (; used_ > 0; used_ -= 8, acc_ >>= 8) out_.put(static_cast<std::uint8_t>(acc_));
+        for (; used_ > 0; used_ -= 8, acc_ >>= 8) buffer_[fill_++] = static_cast<std::uint8_t>(acc_);
         used_ = 0;
-        out_.flush();
+        flush();
+    }
+
+    // Codes the bytes of data eight at a time while they are 0, 1 and 2, counting the 1s
+    // and the 2s; returns how many it took. The state is held in locals meanwhile: the
+    // stores into the byte buffer would otherwise make the compiler reload it each time.
+    std::size_t putTernary(const std::uint8_t* data, std::size_t n, std::uint64_t& ones, std::uint64_t& twos)
+    {
+        std::uint64_t acc = acc_;
+        int used = used_;
+        std::size_t fill = fill_;
+        std::uint64_t o = 0, t = 0;
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t x;
+            std::memcpy(&x, data + i, 8);
+            if (above2(x)) break;
+            // Each byte's bit 0 says 1, its bit 1 says 2: summed by one multiplication.
+            o += ((x & lowBits) * lowBits) >> 56;
+            t += (((x >> 1) & lowBits) * lowBits) >> 56;
+            const Code a = quadCodes[quad(static_cast<std::uint32_t>(x))];
+            const Code b = quadCodes[quad(static_cast<std::uint32_t>(x >> 32))];
+            acc |= (a.bits | std::uint64_t{b.bits} << a.count) << used;
+            used += a.count + b.count;
+            if (used >= 32) {
+                const auto low = static_cast<std::uint32_t>(acc);
+                std::memcpy(buffer_ + fill, &low, 4);
+                fill += 4;
+                acc >>= 32;
+                used -= 32;
+                if (fill == sizeof buffer_ - 8) {
+                    fill_ = fill;
+                    flush();
+                    fill = 0;
+                }
+            }
+        }
+        acc_ = acc;
+        used_ = used;
+        fill_ = fill;
+        ones += o;
+        twos += t;
+        return i;
     }
 
 private:
-    SinkBuffer out_;
+    void flush()
+    {
+        sink_.write(buffer_, fill_);
+        fill_ = 0;
+    }
+
+    Sink& sink_;
     std::uint64_t acc_ = 0;
     int used_ = 0;
+    std::uint8_t buffer_[chunkSize + 8];  // whole 32-bit words, and the last few bytes
+    std::size_t fill_ = 0;
 };
-
-// The codes of two input bytes at once, by their 16-bit little-endian value: 1 -> 1,
-// 0 -> 01 and 2 -> 00, first bit lowest.
-struct PairCode {
-    std::uint8_t bits, count;
-};
-
-constexpr std::array<PairCode, 0x0203> pairCodes = [] {
-    constexpr std::uint8_t bits[3] = {0b10, 0b1, 0b00};
-    constexpr std::uint8_t count[3] = {2, 1, 2};
-    std::array<PairCode, 0x0203> table{};
-    for (int a = 0; a < 3; ++a)
-        for (int b = 0; b < 3; ++b)
-            table[static_cast<std::size_t>(a | b << 8)] = {static_cast<std::uint8_t>(bits[a] | bits[b] << count[a]),
-                                                          static_cast<std::uint8_t>(count[a] + count[b])};
-    return table;
-}();
-
-constexpr std::uint64_t lowBits = 0x0101010101010101ull;
-
-// Whether any of the eight bytes of x is above 2.
-bool above2(std::uint64_t x) { return (((x & (0x7F * lowBits)) + 0x7D * lowBits) | x) & (0x80 * lowBits); }
 
 }  // namespace
 
@@ -69,27 +133,12 @@ bool gzip2Step(Source& in, Sink& out, const Plot& plot)
     Counts counts(256);
     std::uint64_t ones = 0, twos = 0, plain = 0;  // of the bytes taken eight at a time
     bool valid = true;
-    BitSink bits(out);
+    BitWriter bits(out);
     std::uint8_t chunk[chunkSize];
     for (std::size_t n; (n = in.read(chunk, sizeof chunk)) > 0;) {
-        std::size_t i = 0;
-        // Eight bytes of 0, 1 and 2 at a time: counted by their bits, coded two by two.
-        for (; valid && i + 8 <= n; i += 8) {
-            std::uint64_t x;
-            std::memcpy(&x, chunk + i, 8);
-            if (above2(x)) break;
-            ones += static_cast<std::uint64_t>(std::popcount(x & lowBits));
-            twos += static_cast<std::uint64_t>(std::popcount(x & (2 * lowBits)));
-            plain += 8;
-            std::uint64_t code = 0;
-            int count = 0;
-            for (int k = 0; k < 8; k += 2) {
-                const PairCode pc = pairCodes[(x >> (8 * k)) & 0xFFFF];
-                code |= std::uint64_t{pc.bits} << count;
-                count += pc.count;
-            }
-            bits.put(code, count);
-        }
+        // Eight bytes at a time while they are 0, 1 and 2; the rest one by one.
+        std::size_t i = valid ? bits.putTernary(chunk, n, ones, twos) : 0;
+        plain += i;
         for (; i < n; ++i) {
             const std::uint8_t b = chunk[i];
             ++counts[b];
@@ -113,34 +162,116 @@ bool gzip2Step(Source& in, Sink& out, const Plot& plot)
 
 namespace {
 
-// The decoded values, one held back: the last value of a stream is its terminator.
-class Values {
-public:
-    explicit Values(Sink& sink) : out_(sink) {}
-    void add(std::uint8_t v)
-    {
-        if (held_) out_.put(last_);
-        last_ = v;
-        held_ = true;
+// What the bits of one input byte after its lowest 1 decode to, whatever came before:
+// the values of the 1s that follow it there, and the 0s left above the highest 1.
+struct ByteCodes {
+    std::uint8_t lead;   // 0s below the lowest 1
+    std::uint8_t trail;  // 0s above the highest 1
+    std::uint8_t count;
+    std::uint8_t values[13];
+};
+
+constexpr std::array<ByteCodes, 256> byteCodes = [] {
+    std::array<ByteCodes, 256> table{};
+    for (int b = 1; b < 256; ++b) {
+        ByteCodes t{};
+        int j = 0;
+        while (((b >> j) & 1) == 0) ++j;
+        t.lead = static_cast<std::uint8_t>(j);
+        int zeros = 0;
+        for (++j; j < 8; ++j) {
+            if (((b >> j) & 1) == 0) {
+                ++zeros;
+                continue;
+            }
+            for (; zeros >= 2; zeros -= 2) t.values[t.count++] = 2;
+            t.values[t.count++] = zeros == 1 ? 0 : 1;
+            zeros = 0;
+        }
+        t.trail = static_cast<std::uint8_t>(zeros);
+        table[static_cast<std::size_t>(b)] = t;
     }
-    // n values 2: the first like any value, the others straight out behind it, and the
-    // last of them held back.
+    return table;
+}();
+
+// The same with the 0s carried in from the bytes before, when they are fewer than eight:
+// everything one byte decodes to, in one piece.
+struct CarriedCodes {
+    std::uint8_t count;
+    std::uint8_t trail;
+    std::uint8_t values[22];
+};
+
+constexpr std::array<std::array<CarriedCodes, 256>, 8> carriedCodes = [] {
+    std::array<std::array<CarriedCodes, 256>, 8> table{};
+    for (int carried = 0; carried < 8; ++carried)
+        for (int b = 1; b < 256; ++b) {
+            const ByteCodes& t = byteCodes[static_cast<std::size_t>(b)];
+            CarriedCodes c{};
+            int zeros = carried + t.lead;
+            for (; zeros >= 2; zeros -= 2) c.values[c.count++] = 2;
+            c.values[c.count++] = zeros == 1 ? 0 : 1;
+            for (int k = 0; k < t.count; ++k) c.values[c.count++] = t.values[k];
+            c.trail = t.trail;
+            table[static_cast<std::size_t>(carried)][static_cast<std::size_t>(b)] = c;
+        }
+    return table;
+}();
+
+// The decoded values on their way out, the last one always held back: the last value of
+// a stream is its terminator.
+class ValueWriter {
+public:
+    explicit ValueWriter(Sink& sink) : sink_(sink) {}
+    // Room for the values of one byte.
+    std::uint8_t* reserve()
+    {
+        if (fill_ > chunkSize) flush();
+        return buffer_ + fill_;
+    }
+    void added(std::size_t n) { fill_ += n; }
+    void add(std::uint8_t v) { *reserve() = v, ++fill_; }
     void addTwos(std::uint64_t n)
     {
-        if (n == 0) return;
-        add(2);
-        out_.fill(2, n - 1);
+        if (n <= 8) {  // the usual few, without a call
+            static constexpr std::uint8_t eight[8] = {2, 2, 2, 2, 2, 2, 2, 2};
+            std::memcpy(reserve(), eight, 8);
+            fill_ += static_cast<std::size_t>(n);
+            return;
+        }
+        while (n > 0) {
+            std::uint8_t* p = reserve();
+            const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(n, chunkSize));
+            std::memset(p, 2, k);
+            fill_ += k;
+            n -= k;
+        }
     }
-    // Whether the stream ended in its terminator; the held-back value is dropped.
+    // Whether the stream ended in its terminator, which is dropped with whatever else
+    // stands last.
     bool finish()
     {
-        out_.flush();
-        return held_ && last_ == 1;
+        if (fill_ == 0) return held_ && heldValue_ == 1;
+        if (held_) sink_.write(&heldValue_, 1);
+        sink_.write(buffer_, fill_ - 1);
+        return buffer_[fill_ - 1] == 1;
     }
 
 private:
-    SinkBuffer out_;
-    std::uint8_t last_ = 0;
+    // Everything but the last value, which stays for finish to judge.
+    void flush()
+    {
+        if (held_) sink_.write(&heldValue_, 1);
+        sink_.write(buffer_, fill_ - 1);
+        heldValue_ = buffer_[fill_ - 1];
+        held_ = true;
+        fill_ = 0;
+    }
+
+    Sink& sink_;
+    std::uint8_t buffer_[2 * chunkSize + 32];
+    std::size_t fill_ = 0;
+    std::uint8_t heldValue_ = 0;
     bool held_ = false;
 };
 
@@ -150,30 +281,42 @@ bool ungzip2Step(Source& in, Sink& out, const Plot&)
 {
     // A code is k bits 0 and a bit 1: k = 0 is the value 1, k = 1 the value 0, and every
     // pair of 0s before that is a value 2. 0s with no 1 after them give nothing.
-    Values values(out);
+    ValueWriter values(out);
     std::uint64_t zeros = 0;  // since the last 1
     std::uint8_t chunk[chunkSize];
+    const auto byte = [&](std::uint8_t b) {
+        if (b == 0) {
+            zeros += 8;
+            return;
+        }
+        if (zeros < 8) {
+            const CarriedCodes& c = carriedCodes[zeros][b];
+            std::memcpy(values.reserve(), c.values, sizeof c.values);
+            values.added(c.count);
+            zeros = c.trail;
+            return;
+        }
+        const ByteCodes& t = byteCodes[b];
+        zeros += t.lead;
+        if (zeros >= 2) values.addTwos(zeros / 2);
+        std::uint8_t* p = values.reserve();
+        *p = zeros % 2 == 0 ? 1 : 0;
+        std::memcpy(p + 1, t.values, sizeof t.values);
+        values.added(1 + t.count);
+        zeros = t.trail;
+    };
     for (std::size_t n; (n = in.read(chunk, sizeof chunk)) > 0;) {
         std::size_t i = 0;
-        const auto word = [&](std::uint64_t x, int width) {
-            int at = 0;
-            while (x != 0) {
-                const int k = std::countr_zero(x);
-                zeros += static_cast<std::uint64_t>(k);
-                values.addTwos(zeros / 2);
-                values.add(zeros % 2 == 0 ? 1 : 0);
-                zeros = 0;
-                x = k == 63 ? 0 : x >> (k + 1);
-                at += k + 1;
-            }
-            zeros += static_cast<std::uint64_t>(width - at);
-        };
         for (; i + 8 <= n; i += 8) {
             std::uint64_t x;
             std::memcpy(&x, chunk + i, 8);
-            word(x, 64);
+            if (x == 0) {
+                zeros += 64;
+                continue;
+            }
+            for (int k = 0; k < 8; ++k) byte(static_cast<std::uint8_t>(x >> (8 * k)));
         }
-        for (; i < n; ++i) word(chunk[i], 8);
+        for (; i < n; ++i) byte(chunk[i]);
     }
     if (in.failed()) return false;
     if (!values.finish()) report("архив поврежден");
