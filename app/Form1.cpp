@@ -181,6 +181,11 @@ void Form1::drawLine(float x1, float y1, float x2, float y2, Rgb colour)
     Picture1->drawLine(x1, y1, x2, y2, qRgb(colour.red, colour.green, colour.blue));
 }
 
+void Form1::drawRun(double sx, std::uint64_t i0, std::uint64_t i1, float y, Rgb colour)
+{
+    Picture1->drawRun(sx, i0, i1, y, qRgb(colour.red, colour.green, colour.blue));
+}
+
 void Form1::setCaption(const std::string& text) { Text3->setText(QString::fromStdString(text)); }
 
 void Form1::setDescription(const std::string& text)

@@ -31,6 +31,7 @@ public:
     void drawLine(float x1, float y1, float x2, float y2, Rgb colour) override;
     void setCaption(const std::string& text) override;
     void setDescription(const std::string& text) override;
+    void drawRun(double sx, std::uint64_t i0, std::uint64_t i1, float y, Rgb colour) override;
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -79,6 +80,24 @@ void PictureBox::drawLine(float x1, float y1, float x2, float y2, QRgb colour)
         return;
     }
     paintLine(line, colour);
+}
+
+void PictureBox::drawRun(double sx, std::uint64_t i0, std::uint64_t i1, float y, QRgb colour)
+{
+    const auto x = [sx](std::uint64_t i) { return static_cast<float>(sx * static_cast<double>(i)); };
+    // The column of point i, as drawLine finds it.
+    const auto column = [&x](std::uint64_t i) { return pixelColumn(x(i) / double{twipsPerPixel}); };
+    for (std::uint64_t i = i0; i < i1;) {
+        const int here = column(i);
+        // The first point in a later column: near the estimate, exactly by the columns.
+        const double estimate = std::ceil((here + 1) * double{twipsPerPixel} / sx);
+        std::uint64_t k = estimate > static_cast<double>(i + 1) ? static_cast<std::uint64_t>(std::min(estimate, 1e18)) : i + 1;
+        while (k > i + 1 && column(k - 1) > here) --k;
+        while (k <= i1 && column(k) <= here) ++k;
+        drawLine(x(i), y, x(i + 1), y, colour);
+        if (k > i + 1 && k <= i1) drawLine(x(k - 1), y, x(k), y, colour);  // the join out of the column
+        i = std::max(i + 1, k);
+    }
 }
 
 const QImage& PictureBox::image()

@@ -3,6 +3,7 @@
 // lines survive repaints and memory stays the same however many are drawn.
 #include <QFrame>
 #include <QImage>
+#include <cstdint>
 #include <optional>
 
 class PictureBox : public QFrame {
@@ -15,6 +16,10 @@ public:
     double innerHeight() const;
     // A line in twips, relative to the inner area.
     void drawLine(float x1, float y1, float x2, float y2, QRgb colour);
+    // The points i0 to i1 at x = sx * i (twips) and the height y, each joined to the next,
+    // as drawLine draws them pair by pair, in a few calls for each pixel column: of the
+    // joins that begin and end in one column only the first changes what it shows.
+    void drawRun(double sx, std::uint64_t i0, std::uint64_t i1, float y, QRgb colour);
     // Everything drawn so far.
     const QImage& image();
 

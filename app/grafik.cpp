@@ -28,12 +28,11 @@ void grafik(const Module1::Counts& counts, PlotSurface& surface)
         if (i > 0)
             surface.drawLine(static_cast<float>(px), static_cast<float>(py), static_cast<float>(x), static_cast<float>(y),
                              plotYellow);
+        const std::uint64_t first = i;
         i += counts[v];
         px = sx * static_cast<double>(i - 1);
         py = y;
-        if (counts[v] > 1)
-            surface.drawLine(static_cast<float>(x), static_cast<float>(y), static_cast<float>(px), static_cast<float>(y),
-                             plotYellow);
+        if (counts[v] > 1) surface.drawRun(sx, first, i - 1, static_cast<float>(y), plotYellow);
     }
     const double meanY = sy * (m - sum / static_cast<double>(n));
     surface.drawLine(0.0f, static_cast<float>(meanY), static_cast<float>(sx * static_cast<double>(n)),

@@ -23,6 +23,14 @@ public:
     virtual void setCaption(const std::string& text) = 0;
     // What the plot shows, in words, for a screen reader.
     virtual void setDescription(const std::string& text) = 0;
+    // The points i0 to i1 of one value, at x = sx * i and the height y, each joined to the
+    // next: what drawLine draws for each pair, in fewer calls where a surface can.
+    virtual void drawRun(double sx, std::uint64_t i0, std::uint64_t i1, float y, Rgb colour)
+    {
+        for (std::uint64_t i = i0; i < i1; ++i)
+            drawLine(static_cast<float>(sx * static_cast<double>(i)), y, static_cast<float>(sx * static_cast<double>(i + 1)), y,
+                     colour);
+    }
 };
 
 inline constexpr Rgb plotYellow{255, 255, 0};
@@ -30,7 +38,7 @@ inline constexpr Rgb plotRed{255, 0, 0};
 
 // Draws the values that counts gives, sorted ascending, over whatever the picture holds:
 // value i has index i among them, point i stands at (W/n * i, H/M * (M - value)), and
-// consecutive points are joined. The points of one value lie on one horizontal line,
-// which is drawn as one: the time grows with the number of distinct values, not with the
-// number of values. No values draw nothing.
+// consecutive points are joined. The points of one value lie on one horizontal line, a
+// run the surface draws at once: the time grows with the number of distinct values, not
+// with the number of values. No values draw nothing.
 void grafik(const Module1::Counts& counts, PlotSurface& surface);

@@ -105,6 +105,9 @@ TEST(Block, RandomBlocksRoundTrip)
         ASSERT_TRUE(packed);
         EXPECT_NE(packed->back(), 0);
         EXPECT_EQ(unpack(*packed), block(w));
+        const std::size_t chunk = 1 + round % 9;  // the chunks' edges anywhere
+        EXPECT_EQ(runOnBytes(gzip3Step, block(w), noPlot, chunk), packed);
+        EXPECT_EQ(runOnBytes(ungzip3Step, *packed, noPlot, chunk), block(w));
     }
     EXPECT_TRUE(rec.messages.empty());
 }
@@ -145,4 +148,19 @@ TEST(Block, RefusesDamagedFiles)
         EXPECT_EQ(plots, 0);
         EXPECT_EQ(rec.prompts(), std::vector<std::string>{"архив поврежден"});
     }
+}
+
+// Zero bytes after a block's number change nothing however many there are: only the
+// number modulo the product of its radices counts.
+TEST(Block, OverlongFilesRestoreFromTheRemainder)
+{
+    Recorder rec;
+    const Vals w = words(3, {3, 30, 300, 65535 - 3});
+    Bytes packed = *pack(block(w));
+    packed.insert(packed.end(), 200000, 0);
+    EXPECT_EQ(runOnBytes(ungzip3Step, packed, noPlot, 4096), block(w));
+    EXPECT_TRUE(rec.messages.empty());
+    // A unary part that never ends is damaged at once.
+    EXPECT_EQ(runOnBytes(ungzip3Step, Bytes(200000, 0), noPlot), std::nullopt);
+    EXPECT_EQ(rec.prompts(), std::vector<std::string>{"архив поврежден"});
 }

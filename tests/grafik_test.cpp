@@ -48,8 +48,7 @@ TEST(Grafik, PlotsPointsMeanAndLargestValue)
          {0, 1, 2, 3},
          {{0, 600, 300, 400, yellow}, {300, 400, 600, 200, yellow}, {600, 200, 900, 0, yellow}, {0, 300, 1200, 300, red}},
          "max=3"},
-        // The points of one value are joined by one line.
-        {"all 0", {0, 0, 0}, {{0, 600, 800, 600, yellow}, {0, 600, 1200, 600, red}}, "max=0"},
+        {"all 0", {0, 0, 0}, {{0, 600, 400, 600, yellow}, {400, 600, 800, 600, yellow}, {0, 600, 1200, 600, red}}, "max=0"},
         {"one value", {5}, {{0, 0, 1200, 0, red}}, "max=5"},
     };
     for (const auto& c : cases) {

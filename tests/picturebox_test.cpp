@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <random>
 
+#include "app/grafik.h"
 #include "tests/gui.h"
 
 // Lines within one pixel column are gathered into one span; the picture must look as if
@@ -47,4 +48,89 @@ TEST(PictureBox, GatheredLinesLookLikeEveryLineDrawn)
         }
     EXPECT_GT(lit, 400);
     EXPECT_EQ(differ, 0) << "of " << lit << " lit pixels";
+}
+
+namespace {
+
+// The plot as it is defined: every value a point, each point joined to the one before.
+void grafikOfEveryValue(const Module1::Vals& sorted, PictureBox& box)
+{
+    const std::int32_t n = static_cast<std::int32_t>(sorted.size());
+    std::int32_t largest = 0;
+    for (std::int32_t v : sorted) largest = std::max(largest, v);
+    const double m = largest == 0 ? 1.0 : largest;
+    const double sx = box.innerWidth() / n;
+    const double sy = box.innerHeight() / m;
+    double sum = 0, px = 0, py = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const double x = sx * i;
+        const double y = sy * (m - sorted[static_cast<std::size_t>(i)]);
+        if (i > 0)
+            box.drawLine(static_cast<float>(px), static_cast<float>(py), static_cast<float>(x), static_cast<float>(y),
+                         qRgb(255, 255, 0));
+        sum += sorted[static_cast<std::size_t>(i)];
+        px = x;
+        py = y;
+    }
+    const double meanY = sy * (m - sum / n);
+    box.drawLine(0.0f, static_cast<float>(meanY), static_cast<float>(sx * n), static_cast<float>(meanY), qRgb(255, 0, 0));
+}
+
+// grafik's picture: only the lines, through a box.
+class BoxSurface final : public PlotSurface {
+public:
+    explicit BoxSurface(PictureBox& box) : box_(box) {}
+    double pictureWidth() const override { return box_.innerWidth(); }
+    double pictureHeight() const override { return box_.innerHeight(); }
+    void drawLine(float x1, float y1, float x2, float y2, Rgb c) override
+    {
+        box_.drawLine(x1, y1, x2, y2, qRgb(c.red, c.green, c.blue));
+    }
+    void drawRun(double sx, std::uint64_t i0, std::uint64_t i1, float y, Rgb c) override
+    {
+        box_.drawRun(sx, i0, i1, y, qRgb(c.red, c.green, c.blue));
+    }
+    void setCaption(const std::string&) override {}
+    void setDescription(const std::string&) override {}
+
+private:
+    PictureBox& box_;
+};
+
+}  // namespace
+
+// The plot from counts draws pixel for pixel what the plot of every value draws.
+TEST(PictureBox, PlotFromCountsLooksLikeThePlotOfEveryValue)
+{
+    application();
+    std::mt19937 rng(9);
+    const auto sortedOf = [](Module1::Vals v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    struct Case {
+        const char* name;
+        Module1::Vals values;
+        std::size_t range;
+    };
+    std::vector<Case> cases = {{"one value", {5}, 256}, {"all 0", Module1::Vals(1000, 0), 256}, {"0 1 2 3", {0, 1, 2, 3}, 256}};
+    Module1::Vals ternary(46), bytes(20000), words(256), spread(70000);
+    for (auto& v : ternary) v = static_cast<std::int32_t>(rng() % 3);
+    for (auto& v : bytes) v = static_cast<std::int32_t>(rng() % 256);
+    for (auto& v : words) v = static_cast<std::int32_t>(3 + rng() % 3000);
+    for (auto& v : spread) v = static_cast<std::int32_t>(rng() % 65536);
+    cases.push_back({"46 ternary bytes", ternary, 256});
+    cases.push_back({"20000 bytes", bytes, 256});
+    cases.push_back({"a block of words", words, 65536});
+    cases.push_back({"words of every kind", spread, 65536});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PictureBox every, counted;
+        every.resize(257, 177);
+        counted.resize(257, 177);
+        grafikOfEveryValue(sortedOf(c.values), every);
+        BoxSurface surface(counted);
+        grafik(Module1::countValues(c.values, c.range), surface);
+        EXPECT_TRUE(every.image() == counted.image());
+    }
 }

@@ -104,6 +104,14 @@ TEST(Rank, RestoresAnyNumberModulo256Factorial)
     ASSERT_EQ(f256[0], 0);
     f256[0] = 1;
     EXPECT_EQ(restore(f256), reversedFrom(254));
+    // A long number: every byte counts, through its remainder.
+    Bytes longer = f256;
+    longer.resize(100000, 0);
+    Bytes factorial256 = f256;
+    factorial256[0] = 0;
+    longer.insert(longer.end(), factorial256.begin(), factorial256.end());  // + 256! * 256^100000
+    EXPECT_EQ(runOnBytes(ungzip4Step, longer, noPlot, 777), reversedFrom(254));
+    EXPECT_EQ(restore(Bytes(300000, 0)), identity());
 }
 
 TEST(Rank, RandomPermutationsRoundTrip)
@@ -118,6 +126,9 @@ TEST(Rank, RandomPermutationsRoundTrip)
         EXPECT_LE(packed->size(), 211u);
         EXPECT_NE(packed->back(), 0);
         EXPECT_EQ(restore(*packed), p);
+        const std::size_t chunk = 1 + round % 5;  // the chunks' edges anywhere
+        EXPECT_EQ(runOnBytes(gzip4Step, p, noPlot, chunk), packed);
+        EXPECT_EQ(runOnBytes(ungzip4Step, *packed, noPlot, chunk), p);
     }
     EXPECT_TRUE(rec.messages.empty());
 }

@@ -126,3 +126,71 @@ TEST(Ternary, AValueAbove2EndsTheProgramAfterThePlot)
     EXPECT_EQ(plots, 1);
     EXPECT_EQ(rec.prompts(), std::vector<std::string>{"0-2"});
 }
+
+namespace {
+
+// Packing as the format is defined, a code at a time.
+Bytes encodeLiterally(const Bytes& input)
+{
+    Bits bits;
+    std::int32_t cursor = 0;
+    for (std::uint8_t b : input) {
+        if (b == 1)
+            writeCode(bits, 0, unary, cursor);
+        else if (b == 0)
+            writeCode(bits, 1, unary, cursor);
+        else
+            writeCode(bits, 0, 2, cursor);
+    }
+    writeCode(bits, 0, unary, cursor);
+    Vals vals;
+    bitsToVals(bits, vals, 8);
+    return Bytes(vals.begin(), vals.end());
+}
+
+}  // namespace
+
+// The steps read in chunks and write in chunks: codes, runs of 0s and held-back values
+// must cross the chunks' edges wherever they fall.
+TEST(Ternary, ChunkEdgesFallAnywhere)
+{
+    Recorder rec;
+    std::mt19937 rng(23);
+    for (int round = 0; round < 300; ++round) {
+        Bytes input(rng() % (round < 250 ? 70 : 3000));
+        // Long stretches of 2s make long runs of 0s in the stream.
+        const std::uint32_t twos = static_cast<std::uint32_t>(rng() % 4);
+        for (auto& b : input) b = static_cast<std::uint8_t>(rng() % 4 < twos ? 2 : rng() % 3);
+        const Bytes packed = encodeLiterally(input);
+        for (const std::size_t chunk : {1, 2, 3, 7, 8, 9, 17, 64}) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", chunks of " + std::to_string(chunk));
+            ASSERT_EQ(runOnBytes(gzip2Step, input, noPlot, chunk), packed);
+            ASSERT_EQ(runOnBytes(ungzip2Step, packed, noPlot, chunk), input);
+        }
+    }
+    EXPECT_TRUE(rec.messages.empty());
+
+    // Any bytes as a stream, damaged or not: the same values and the same report.
+    for (int round = 0; round < 300; ++round) {
+        Bytes stream(rng() % 40);
+        for (auto& b : stream) b = static_cast<std::uint8_t>(rng() % 3 == 0 ? 0 : rng());
+        Recorder whole;
+        const std::optional<Bytes> once = runOnBytes(ungzip2Step, stream, noPlot);
+        for (const std::size_t chunk : {1, 3, 8}) {
+            Recorder pieces;
+            EXPECT_EQ(runOnBytes(ungzip2Step, stream, noPlot, chunk), once);
+            EXPECT_EQ(pieces.messages, whole.messages);
+        }
+    }
+}
+
+TEST(Ternary, ZeroRunLongerThanAChunk)
+{
+    Recorder rec;
+    Bytes packed(300000, 0);  // 2 400 000 zeros: 1 200 000 values 2, then the terminator
+    packed.push_back(1);
+    EXPECT_EQ(runOnBytes(ungzip2Step, packed, noPlot, 1000), Bytes(1200000, 2));
+    packed.back() = 0;  // no 1 at all: nothing, and the stream is damaged
+    EXPECT_EQ(runOnBytes(ungzip2Step, packed, noPlot, 4096), Bytes{});
+    EXPECT_EQ(rec.prompts(), std::vector<std::string>{"архив поврежден"});
+}
