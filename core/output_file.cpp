@@ -19,6 +19,8 @@ namespace {
 
 bool namedOnly = false;
 
+constexpr std::uint64_t writeBehind = std::uint64_t{8} << 20;
+
 mode_t newFileMode()
 {
     const mode_t mask = ::umask(0);
@@ -121,6 +123,13 @@ bool OutputFile::write(const char* data, std::size_t size)
         }
         data += n;
         size -= static_cast<std::size_t>(n);
+        written_ += static_cast<std::uint64_t>(n);
+    }
+    // The disk starts on what is written while the rest is still being made, so that the
+    // fsync of commit() has little left to wait for.
+    if (fd_ >= 0 && written_ - started_ >= writeBehind) {
+        ::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_), SYNC_FILE_RANGE_WRITE);
+        started_ = written_;
     }
     return fd_ >= 0;
 }

@@ -2,6 +2,7 @@
 // The new contents of a file, written in pieces and invisible until they are complete:
 // commit() gives them the name at once, replacing what stood under it. Until then the
 // old file is untouched, and an output that is never committed leaves nothing behind.
+#include <cstdint>
 #include <string>
 
 namespace Module1 {
@@ -34,6 +35,8 @@ private:
     std::string folder_;
     std::string temp_;  // the hidden name, on the named road
     int fd_ = -1;
+    std::uint64_t written_ = 0;
+    std::uint64_t started_ = 0;  // what the disk was told to write already
 };
 
 }  // namespace Module1

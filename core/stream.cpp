@@ -97,21 +97,4 @@ std::unique_ptr<FdSource> openSource(const std::string& path, bool streams)
     return std::make_unique<FdSource>(fd, true);
 }
 
-void SinkBuffer::fill(std::uint8_t b, std::uint64_t n)
-{
-    while (n > 0) {
-        if (used_ == sizeof buffer_) flush();
-        const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(n, sizeof buffer_ - used_));
-        std::memset(buffer_ + used_, b, k);
-        used_ += k;
-        n -= k;
-    }
-}
-
-void SinkBuffer::flush()
-{
-    if (used_ > 0) sink_.write(buffer_, used_);
-    used_ = 0;
-}
-
 }  // namespace Module1

@@ -137,28 +137,8 @@ protected:
 // and devices are read as they come.
 std::unique_ptr<FdSource> openSource(const std::string& path, bool streams);
 
-// A buffer that collects bytes and hands them to a sink in large writes.
-class SinkBuffer {
-public:
-    explicit SinkBuffer(Sink& sink) : sink_(sink) {}
-    ~SinkBuffer() { flush(); }
-    SinkBuffer(const SinkBuffer&) = delete;
-    SinkBuffer& operator=(const SinkBuffer&) = delete;
-    void put(std::uint8_t b)
-    {
-        if (used_ == sizeof buffer_) flush();
-        buffer_[used_++] = b;
-    }
-    // n copies of b.
-    void fill(std::uint8_t b, std::uint64_t n);
-    void flush();
-
-private:
-    Sink& sink_;
-    std::uint8_t buffer_[1 << 16];
-    std::size_t used_ = 0;
-};
-
-inline constexpr std::size_t chunkSize = std::size_t{1} << 16;
+// What a step reads, and its writers gather, at a time: large enough that the calls
+// into the system cost next to nothing.
+inline constexpr std::size_t chunkSize = std::size_t{1} << 20;
 
 }  // namespace Module1

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 #include <utility>
 
 #include "core/arrays.h"
@@ -40,8 +41,9 @@ bool gzip4Step(Source& in, Sink& out, const Plot& plot)
     Counts counts(values);
     Bytes first;
     std::uint64_t size = 0;
-    std::uint8_t chunk[chunkSize];
-    for (std::size_t n; (n = in.read(chunk, sizeof chunk)) > 0; size += n) {
+    std::vector<std::uint8_t> buffer(chunkSize);
+    std::uint8_t* const chunk = buffer.data();
+    for (std::size_t n; (n = in.read(chunk, chunkSize)) > 0; size += n) {
         for (std::size_t i = 0; i < n; ++i) ++counts[chunk[i]];
         if (size < values) first.insert(first.end(), chunk, chunk + std::min<std::uint64_t>(n, values - size));
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #include "core/platform.h"
 
@@ -59,7 +60,7 @@ public:
             fill_ += 4;
             acc_ >>= 32;
             used_ -= 32;
-            if (fill_ == sizeof buffer_ - 8) flush();
+            if (fill_ == chunkSize) flush();
         }
     }
     // The last byte filled up with 0s.
@@ -97,7 +98,7 @@ public:
                 fill += 4;
                 acc >>= 32;
                 used -= 32;
-                if (fill == sizeof buffer_ - 8) {
+                if (fill == chunkSize) {
                     fill_ = fill;
                     flush();
                     fill = 0;
@@ -122,7 +123,8 @@ private:
     Sink& sink_;
     std::uint64_t acc_ = 0;
     int used_ = 0;
-    std::uint8_t buffer_[chunkSize + 8];  // whole 32-bit words, and the last few bytes
+    std::vector<std::uint8_t> bufferSpace_ = std::vector<std::uint8_t>(chunkSize + 8);  // whole words, and a few bytes
+    std::uint8_t* const buffer_ = bufferSpace_.data();
     std::size_t fill_ = 0;
 };
 
@@ -134,8 +136,9 @@ bool gzip2Step(Source& in, Sink& out, const Plot& plot)
     std::uint64_t ones = 0, twos = 0, plain = 0;  // of the bytes taken eight at a time
     bool valid = true;
     BitWriter bits(out);
-    std::uint8_t chunk[chunkSize];
-    for (std::size_t n; (n = in.read(chunk, sizeof chunk)) > 0;) {
+    std::vector<std::uint8_t> buffer(chunkSize);
+    std::uint8_t* const chunk = buffer.data();
+    for (std::size_t n; (n = in.read(chunk, chunkSize)) > 0;) {
         // Eight bytes at a time while they are 0, 1 and 2; the rest one by one.
         std::size_t i = valid ? bits.putTernary(chunk, n, ones, twos) : 0;
         plain += i;
@@ -269,7 +272,8 @@ private:
     }
 
     Sink& sink_;
-    std::uint8_t buffer_[2 * chunkSize + 32];
+    std::vector<std::uint8_t> bufferSpace_ = std::vector<std::uint8_t>(2 * chunkSize + 32);
+    std::uint8_t* const buffer_ = bufferSpace_.data();
     std::size_t fill_ = 0;
     std::uint8_t heldValue_ = 0;
     bool held_ = false;
@@ -283,7 +287,8 @@ bool ungzip2Step(Source& in, Sink& out, const Plot&)
     // pair of 0s before that is a value 2. 0s with no 1 after them give nothing.
     ValueWriter values(out);
     std::uint64_t zeros = 0;  // since the last 1
-    std::uint8_t chunk[chunkSize];
+    std::vector<std::uint8_t> buffer(chunkSize);
+    std::uint8_t* const chunk = buffer.data();
     const auto byte = [&](std::uint8_t b) {
         if (b == 0) {
             zeros += 8;
@@ -305,7 +310,7 @@ bool ungzip2Step(Source& in, Sink& out, const Plot&)
         values.added(1 + t.count);
         zeros = t.trail;
     };
-    for (std::size_t n; (n = in.read(chunk, sizeof chunk)) > 0;) {
+    for (std::size_t n; (n = in.read(chunk, chunkSize)) > 0;) {
         std::size_t i = 0;
         for (; i + 8 <= n; i += 8) {
             std::uint64_t x;
