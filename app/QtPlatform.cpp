@@ -17,6 +17,11 @@ void QtPlatform::message(const std::string& prompt, const std::string& title)
         QMetaObject::invokeMethod(qApp, [&] { message(prompt, title); }, Qt::BlockingQueuedConnection);
         return;
     }
+    // A report of long work takes the place of its progress window: what follows it is short.
+    if (progress_ != nullptr) {
+        progress_->hide();
+        reported_ = true;
+    }
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title), QString::fromStdString(prompt),
                     QMessageBox::Ok, window_);
     box.setWindowModality(Qt::ApplicationModal);
@@ -51,11 +56,16 @@ void QtPlatform::runLong(const Module1::LongWork& work)
     bar->setTextVisible(false);
     bar->setMinimumWidth(300);
     (new QVBoxLayout(&dialog))->addWidget(bar);
-    QTimer::singleShot(progressDelay_, &dialog, [&dialog] { dialog.show(); });
+    progress_ = &dialog;
+    QTimer::singleShot(progressDelay_, &dialog, [this, &dialog] {
+        if (progress_ == &dialog && !reported_) dialog.show();
+    });
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, bar, [&] { bar->setValue(static_cast<int>(progress.fraction() * 1000)); });
     poll.start(50);
 
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
+    progress_ = nullptr;
+    reported_ = false;
 }

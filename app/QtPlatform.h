@@ -21,4 +21,6 @@ public:
 private:
     QPointer<QWidget> window_;
     std::chrono::milliseconds progressDelay_{500};
+    QWidget* progress_ = nullptr;  // the progress window of the work that runs
+    bool reported_ = false;        // it has made way for a report
 };

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QUrl>
+#include <filesystem>
 #include <QLineEdit>
 #include <QStyle>
 
@@ -144,6 +145,22 @@ TEST_F(Window, LongFactorialShowsProgressUntilItsResult)
     EXPECT_EQ(answer.progressWithBox, (std::vector<bool>{false, false}));
     EXPECT_FALSE(progressShown());
     EXPECT_EQ(getFile(dir / "factorial.txt").size(), 5565709u);
+}
+
+TEST_F(Window, LongFileOperationShowsProgressUntilItsOk)
+{
+    TempDir dir;
+    platform.setProgressDelay(std::chrono::milliseconds(0));  // long enough, whatever the machine
+    putFile(dir / "zeros", {});
+    std::filesystem::resize_file(dir / "zeros", 64 << 20);  // zero bytes, which take no disk
+    type(ControlId::Text1, dir / "zeros");
+    BoxAnswerer answer;
+    click(ControlId::Command2);
+    EXPECT_EQ(answer.prompts(), std::vector<std::string>{"ok"});
+    EXPECT_TRUE(answer.progressSeen);
+    EXPECT_EQ(answer.progressWithBox, std::vector<bool>{false});
+    EXPECT_EQ(box(ControlId::Text3)->text(), "max=0") << "the plot, drawn from the thread of the work";
+    EXPECT_EQ(std::filesystem::file_size(dir / "zeros.gz2"), (64u << 20) / 4 + 1);
 }
 
 TEST_F(Window, FactorialShowsShortResultsAndWritesLongOnes)
