@@ -1,25 +1,56 @@
 #include "longnum/modulo.h"
 
+#include <cstring>
+
 #include "longnum/mpz.h"
 
 namespace Module1 {
 namespace {
 
-// Adds the n bytes at p, standing at the weight power, to sum; power moves past them.
-// Everything is kept below m.
-void addBytes(const std::uint8_t* p, std::size_t n, const Mpz& m, Mpz& sum, Mpz& power)
-{
-    if (n == 0) return;
-    Mpz value, shift;
-    mpz_import(value.get(), n, -1, 1, 0, 0, p);
-    mpz_mod(value.get(), value.get(), m.get());
-    mpz_addmul(sum.get(), value.get(), power.get());
-    mpz_mod(sum.get(), sum.get(), m.get());
-    mpz_setbit(shift.get(), 8 * n);
-    mpz_mod(shift.get(), shift.get(), m.get());
-    mpz_mul(power.get(), power.get(), shift.get());
-    mpz_mod(power.get(), power.get(), m.get());
-}
+// The sum of bytes, each at its weight, kept below m as they come.
+class Remainder {
+public:
+    explicit Remainder(const Mpz& m) : m_(m) { mpz_set_ui(power_.get(), 1); }
+
+    // Adds the n bytes at p, standing at the weight power, and moves the power past them.
+    void add(const std::uint8_t* p, std::size_t n)
+    {
+        if (n == 0) return;
+        // Zero bytes only move the power: a long run of them costs one multiplication a chunk.
+        if (!allZero(p, n)) {
+            Mpz value;
+            mpz_import(value.get(), n, -1, 1, 0, 0, p);
+            mpz_mod(value.get(), value.get(), m_.get());
+            mpz_addmul(sum_.get(), value.get(), power_.get());
+            mpz_mod(sum_.get(), sum_.get(), m_.get());
+        }
+        mpz_mul(power_.get(), power_.get(), shiftBy(n).get());
+        mpz_mod(power_.get(), power_.get(), m_.get());
+    }
+
+    const Mpz& sum() const { return sum_; }
+
+private:
+    // Each byte equal to the one after it, and the first 0: memcmp goes through them fast.
+    static bool allZero(const std::uint8_t* p, std::size_t n) { return p[0] == 0 && std::memcmp(p, p + 1, n - 1) == 0; }
+
+    // 256^n mod m; the one of a whole chunk is kept.
+    const Mpz& shiftBy(std::size_t n)
+    {
+        Mpz& shift = n == chunkSize ? chunkShift_ : otherShift_;
+        if (&shift == &otherShift_ || !haveChunkShift_) {
+            mpz_set_ui(shift.get(), 0);
+            mpz_setbit(shift.get(), 8 * n);
+            mpz_mod(shift.get(), shift.get(), m_.get());
+            haveChunkShift_ = haveChunkShift_ || n == chunkSize;
+        }
+        return shift;
+    }
+
+    const Mpz& m_;
+    Mpz sum_, power_, chunkShift_, otherShift_;
+    bool haveChunkShift_ = false;
+};
 
 }  // namespace
 
@@ -28,11 +59,11 @@ SL remainderOf(const Bytes& head, Source& rest, const std::vector<std::uint32_t>
     Mpz m;
     mpz_set_ui(m.get(), 1);
     for (std::uint32_t r : radices) mpz_mul_ui(m.get(), m.get(), r);
-    Mpz sum, power;
-    mpz_set_ui(power.get(), 1);
-    addBytes(head.data(), head.size(), m, sum, power);
-    std::vector<std::uint8_t> chunk(std::size_t{1} << 20);
-    for (std::size_t n; (n = rest.read(chunk.data(), chunk.size())) > 0;) addBytes(chunk.data(), n, m, sum, power);
+    Remainder remainder(m);
+    remainder.add(head.data(), head.size());
+    std::vector<std::uint8_t> chunk(chunkSize);
+    for (std::size_t n; (n = rest.read(chunk.data(), chunk.size())) > 0;) remainder.add(chunk.data(), n);
+    const Mpz& sum = remainder.sum();
     SL digits((mpz_sizeinbase(sum.get(), 2) + 7) / 8);
     std::size_t count = 0;
     mpz_export(digits.data(), &count, -1, 1, 0, 0, sum.get());
