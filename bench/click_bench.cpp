@@ -12,6 +12,7 @@
 
 #include "app/Form1.h"
 #include "app/operations.h"
+#include "bench/peak_memory.h"
 #include "core/platform.h"
 
 namespace {
@@ -22,13 +23,6 @@ public:
     void message(const std::string&, const std::string&) override {}
     [[noreturn]] void endProgram() override { std::exit(3); }
 };
-
-long peakBytes()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss * 1024L;
-}
 
 }  // namespace
 

@@ -13,18 +13,8 @@
 #include <fstream>
 #include <string>
 
+#include "bench/peak_memory.h"
 #include "longnum/factorial.h"
-
-namespace {
-
-long peakBytes()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss * 1024L;
-}
-
-}  // namespace
 
 int main(int argc, char* argv[])
 {

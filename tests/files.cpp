@@ -1,5 +1,8 @@
 #include "tests/files.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -23,6 +26,24 @@ std::string TempDir::operator/(const std::string& name) const { return (path_ / 
 InTempDir::InTempDir() : home_(std::filesystem::current_path()) { std::filesystem::current_path(dir.path()); }
 
 InTempDir::~InTempDir() { std::filesystem::current_path(home_); }
+
+DiskFullAt::DiskFullAt(unsigned long bytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    oldLimit_ = limit.rlim_cur;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+DiskFullAt::~DiskFullAt()
+{
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = oldLimit_;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
 
 void putFile(const std::string& path, const Module1::Bytes& bytes)
 {

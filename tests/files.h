@@ -34,6 +34,18 @@ private:
     std::filesystem::path home_;
 };
 
+// A disk that fills up: while this lives, no file of the process grows past 'bytes'.
+class DiskFullAt {
+public:
+    explicit DiskFullAt(unsigned long bytes);
+    ~DiskFullAt();
+    DiskFullAt(const DiskFullAt&) = delete;
+    DiskFullAt& operator=(const DiskFullAt&) = delete;
+
+private:
+    unsigned long oldLimit_;
+};
+
 void putFile(const std::string& path, const Module1::Bytes& bytes);
 Module1::Bytes getFile(const std::string& path);
 bool exists(const std::string& path);

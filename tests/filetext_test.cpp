@@ -16,6 +16,7 @@
 
 #include "core/cleanup.h"
 #include "core/output_file.h"
+#include "core/stream.h"
 #include "tests/files.h"
 #include "tests/recorder.h"
 
@@ -28,6 +29,18 @@ Bytes allByteValues()
     Bytes all(256);
     for (int i = 0; i < 256; ++i) all[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(255 - i);
     return all;
+}
+
+// The file as the window reads it, in chunks; none when opening or reading failed.
+std::optional<std::string> readThrough(const std::string& path)
+{
+    const std::unique_ptr<FdSource> in = openSource(path, false);
+    if (!in) return std::nullopt;
+    std::string text;
+    std::uint8_t chunk[1000];
+    for (std::size_t n; (n = in->read(chunk, sizeof chunk)) > 0;) text.append(reinterpret_cast<char*>(chunk), n);
+    if (in->failed()) return std::nullopt;
+    return text;
 }
 
 int filesIn(const TempDir& dir)
@@ -44,24 +57,10 @@ TEST(FileText, EveryByteValueSurvivesTextAndFile)
     Recorder rec;
     TempDir dir;
     const Bytes all = allByteValues();
-    const std::string text = bytesToText(all);
-    ASSERT_EQ(text.size(), 256u);
-    Bytes back;
-    textToBytes(text, back);
-    EXPECT_EQ(back, all);
-
-    ASSERT_TRUE(writeAll(dir / "all", text));
+    ASSERT_TRUE(writeAll(dir / "all", std::string(all.begin(), all.end())));
     EXPECT_EQ(getFile(dir / "all"), all);
-    EXPECT_EQ(readAll(dir / "all"), text);
+    EXPECT_EQ(readThrough(dir / "all"), std::string(all.begin(), all.end()));
     EXPECT_TRUE(rec.messages.empty());
-}
-
-TEST(FileText, EmptyTextLeavesBytesAsTheyWere)
-{
-    Bytes b{1, 2, 3};
-    textToBytes("", b);
-    EXPECT_EQ(b, (Bytes{1, 2, 3}));
-    EXPECT_EQ(bytesToText({}), "");
 }
 
 TEST(FileText, WriteReplacesTheWholeFile)
@@ -89,15 +88,15 @@ TEST(FileText, ReadingMissingEmptyAndUnreadableFiles)
 {
     Recorder rec;
     TempDir dir;
-    EXPECT_EQ(readAll(dir / "none"), std::nullopt);
-    EXPECT_EQ(readAll(dir.path().string()), std::nullopt);  // a folder is no file
-    EXPECT_EQ(readAll(""), std::nullopt);
+    EXPECT_EQ(readThrough(dir / "none"), std::nullopt);
+    EXPECT_EQ(readThrough(dir.path().string()), std::nullopt);  // a folder is no file
+    EXPECT_EQ(readThrough(""), std::nullopt);
     putFile(dir / "empty", {});
-    EXPECT_EQ(readAll(dir / "empty"), "");
+    EXPECT_EQ(readThrough(dir / "empty"), "");
     EXPECT_EQ(rec.prompts(), (std::vector<std::string>{"нет файла", "нет файла", "нет файла"}));
 
     rec.messages.clear();
-    EXPECT_EQ(readAll("/proc/self/mem"), std::nullopt);  // a file whose first byte cannot be read
+    EXPECT_EQ(readThrough("/proc/self/mem"), std::nullopt);  // a file whose first byte cannot be read
     EXPECT_EQ(rec.prompts(), std::vector<std::string>{"ошибка чтения файла"});
 }
 
@@ -114,15 +113,10 @@ TEST(FileText, FailedWritesReportAndLeaveTheOldFile)
     const std::string name = dir / "kept";
     putFile(name, {1, 2, 3});
     rec.messages.clear();
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    const bool written = writeAll(name, std::string(100000, 'x'));
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    EXPECT_FALSE(written);
+    {
+        DiskFullAt full(4096);
+        EXPECT_FALSE(writeAll(name, std::string(100000, 'x')));
+    }
     EXPECT_EQ(rec.prompts(), std::vector<std::string>{"ошибка записи файла"});
     EXPECT_EQ(getFile(name), (Bytes{1, 2, 3}));
     EXPECT_EQ(filesIn(dir), 1);
@@ -273,7 +267,7 @@ TEST(FileText, NamesThatAreNoFiles)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Recorder rec;
-        EXPECT_EQ(readAll(c.name), std::nullopt);  // at once: nothing is opened
+        EXPECT_EQ(readThrough(c.name), std::nullopt);  // at once: nothing is opened
         EXPECT_FALSE(writeAll(c.name, "x")) << "only a file is replaced";
         EXPECT_EQ(rec.prompts(), (std::vector<std::string>{c.read, "ошибка записи файла"}));
     }

@@ -120,15 +120,10 @@ TEST_F(Frame, FaultsMidStreamLeaveNothingAndTheOldFileAsItWas)
     // A disk that fills up in the middle of the output.
     putFile(dir / "a.in", Bytes(400000, 'y'));
     putFile(dir / "a.out", {9});
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 100000;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    const bool done = runFileOperation(reverse, dir / "a", plot);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    EXPECT_FALSE(done);
+    {
+        DiskFullAt full(100000);
+        EXPECT_FALSE(runFileOperation(reverse, dir / "a", plot));
+    }
     EXPECT_EQ(rec.prompts(), std::vector<std::string>{"ошибка записи файла"});
     EXPECT_EQ(plotted.size(), 1u) << "the plot comes first";
     EXPECT_EQ(getFile(dir / "a.out"), Bytes{9});
