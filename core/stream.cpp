@@ -51,7 +51,7 @@ std::int64_t FdSource::readSome(std::uint8_t* buffer, std::size_t max)
 std::int64_t MemorySource::readSome(std::uint8_t* buffer, std::size_t max)
 {
     const std::size_t n = std::min({max, chunk_, bytes_.size() - at_});
-    std::memcpy(buffer, bytes_.data() + at_, n);
+    if (n > 0) std::memcpy(buffer, bytes_.data() + at_, n);  // an empty array may have no data at all
     at_ += n;
     return static_cast<std::int64_t>(n);
 }
