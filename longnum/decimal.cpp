@@ -41,7 +41,7 @@ DecimalConverter::DecimalConverter(std::size_t digits, unsigned parts, Progress*
         fives_.push_back(std::move(p));
     }
     // Threads are split off down to the depth that gives about 'parts' of them.
-    while ((1u << spawnDepth_) < parts) ++spawnDepth_;
+    while ((1u << spawnDepth_) < 2 * parts) ++spawnDepth_;
 }
 
 std::string DecimalConverter::text(Mpz x)

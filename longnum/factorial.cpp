@@ -128,7 +128,9 @@ unsigned machineParts()
 std::string factorialText(std::int32_t n, Progress* progress, unsigned parts)
 {
     useGmpPageMemory();
-    if (parts == 0) parts = n < splitFrom ? 1 : machineParts();
+    // A part for every 125 000 factors at the most: more of them than that only add the
+    // memory of their work to a computation that is already short.
+    if (parts == 0) parts = n < splitFrom ? 1 : std::min(machineParts(), std::max(4u, static_cast<unsigned>(n / 125000)));
     // On fewer cores GNU MP's own factorial, on one of them, is quicker than ranges.
     const bool splitProduct = parts >= splitProductFrom;
     // The bar: the product of the ranges weighs about a third of the digits' work.
