@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +43,8 @@ public:
             clean_ = false;
         else if (!verbose_)
             return;
+        std::lock_guard<std::mutex> lock(line_);
+        if (lineShown_) std::fputs("\r\033[K", stderr);  // over the progress line, which comes back
         std::fprintf(stderr, "zorbaton: %s: %s\n", name_.c_str(), prompt.c_str());
     }
     [[noreturn]] void endProgram() override { throw ProgramEnded{}; }
@@ -61,21 +64,24 @@ public:
             done = true;
         });
         const auto start = std::chrono::steady_clock::now();
-        bool shown = false;
         while (!done) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             if (done || std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) continue;
+            std::lock_guard<std::mutex> lock(line_);
             std::fprintf(stderr, "\rzorbaton: %s: %3d%%", name_.c_str(), static_cast<int>(progress.fraction() * 100));
-            shown = true;
+            lineShown_ = true;
         }
         worker.join();
-        if (shown) std::fprintf(stderr, "\r\033[K");
+        if (lineShown_) std::fputs("\r\033[K", stderr);
+        lineShown_ = false;
     }
 
 private:
     bool verbose_;
     std::string name_;
     bool clean_ = true;
+    std::mutex line_;         // the progress line and the messages, one at a time
+    bool lineShown_ = false;  // the progress line stands on the terminal
 };
 
 int usage(const char* what)
@@ -163,17 +169,30 @@ bool runOnFile(const Operation& op, const std::string& name, bool toStdout, Stde
     // them goes to standard output: there is no folder to put a file beside them.
     const bool standard = name == "-" || (!isFile(input) && isStream(name));
     if (standard) input = name;
-    const Module1::Ends ends{[&]() -> std::unique_ptr<Module1::Source> { return Module1::openSource(input, true); },
+    Module1::Progress* progress = nullptr;
+    const Module1::Ends ends{[&]() -> std::unique_ptr<Module1::Source> {
+                                 std::unique_ptr<Module1::FdSource> in = Module1::openSource(input, true);
+                                 if (in && progress != nullptr) {
+                                     progress->setTotal(static_cast<std::int64_t>(in->size()));
+                                     in->track(progress);
+                                 }
+                                 return in;
+                             },
                              [&]() -> std::unique_ptr<Module1::Sink> {
                                  if (standard || toStdout) return std::make_unique<Module1::FdSink>(STDOUT_FILENO);
                                  if (base.empty()) return std::make_unique<Module1::FailedSink>();
                                  return std::make_unique<Module1::FileSink>(base + op.file.outSuffix);
                              }};
-    try {
-        return Module1::runStep(op.file, ends, [](const Module1::Counts&) {}) && platform.clean();
-    } catch (const ProgramEnded&) {
-        return false;
-    }
+    bool done = false;
+    Module1::runLong([&](Module1::Progress& p) {
+        progress = &p;
+        try {
+            done = Module1::runStep(op.file, ends, [](const Module1::Counts&) {});
+        } catch (const ProgramEnded&) {
+            done = false;  // the report that ends the window ends only this file
+        }
+    });
+    return done && platform.clean();
 }
 
 // A whole number with an optional sign; none for anything else.
