@@ -139,6 +139,6 @@ std::unique_ptr<FdSource> openSource(const std::string& path, bool streams);
 
 // What a step reads, and its writers gather, at a time: large enough that the calls
 // into the system cost next to nothing.
-inline constexpr std::size_t chunkSize = std::size_t{1} << 20;
+inline constexpr std::size_t chunkSize = std::size_t{1} << 18;
 
 }  // namespace Module1

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "bits/codes.h"
@@ -84,8 +85,8 @@ bool gzip3Step(Source& in, Sink& out, const Plot& plot)
     Bytes first;
     std::uint64_t size = 0;
     std::uint32_t low = 0;
-    std::vector<std::uint8_t> buffer(chunkSize);
-    std::uint8_t* const chunk = buffer.data();
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(chunkSize);
+    std::uint8_t* const chunk = buffer.get();
     for (std::size_t n; (n = in.read(chunk, chunkSize)) > 0;) {
         for (std::size_t i = 0; i < n; ++i, ++size) {
             if (size < 2 * blockWords) first.push_back(chunk[i]);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 #include <utility>
 
@@ -41,8 +42,8 @@ bool gzip4Step(Source& in, Sink& out, const Plot& plot)
     Counts counts(values);
     Bytes first;
     std::uint64_t size = 0;
-    std::vector<std::uint8_t> buffer(chunkSize);
-    std::uint8_t* const chunk = buffer.data();
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(chunkSize);
+    std::uint8_t* const chunk = buffer.get();
     for (std::size_t n; (n = in.read(chunk, chunkSize)) > 0; size += n) {
         for (std::size_t i = 0; i < n; ++i) ++counts[chunk[i]];
         if (size < values) first.insert(first.end(), chunk, chunk + std::min<std::uint64_t>(n, values - size));

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/platform.h"
@@ -80,11 +81,9 @@ public:
         int used = used_;
         std::size_t fill = fill_;
         std::uint64_t o = 0, t = 0;
-        std::size_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            std::uint64_t x;
-            std::memcpy(&x, data + i, 8);
-            if (above2(x)) break;
+        // Eight bytes give at most 16 bits: with fewer than 32 waiting, two groups of eight fit
+        // the accumulator before it must give out a word.
+        const auto group = [&](std::uint64_t x) {
             // Each byte's bit 0 says 1, its bit 1 says 2: summed by one multiplication.
             o += ((x & lowBits) * lowBits) >> 56;
             t += (((x >> 1) & lowBits) * lowBits) >> 56;
@@ -92,6 +91,21 @@ public:
             const Code b = quadCodes[quad(static_cast<std::uint32_t>(x >> 32))];
             acc |= (a.bits | std::uint64_t{b.bits} << a.count) << used;
             used += a.count + b.count;
+        };
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t x;
+            std::memcpy(&x, data + i, 8);
+            if (above2(x)) break;
+            group(x);
+            if (i + 16 <= n) {
+                std::uint64_t y;
+                std::memcpy(&y, data + i + 8, 8);
+                if (!above2(y)) {
+                    group(y);
+                    i += 8;
+                }
+            }
             if (used >= 32) {
                 const auto low = static_cast<std::uint32_t>(acc);
                 std::memcpy(buffer_ + fill, &low, 4);
@@ -123,8 +137,9 @@ private:
     Sink& sink_;
     std::uint64_t acc_ = 0;
     int used_ = 0;
-    std::vector<std::uint8_t> bufferSpace_ = std::vector<std::uint8_t>(chunkSize + 8);  // whole words, and a few bytes
-    std::uint8_t* const buffer_ = bufferSpace_.data();
+    // Whole words, and a few bytes; what is not written yet is never read.
+    std::unique_ptr<std::uint8_t[]> bufferSpace_ = std::make_unique_for_overwrite<std::uint8_t[]>(chunkSize + 8);
+    std::uint8_t* const buffer_ = bufferSpace_.get();
     std::size_t fill_ = 0;
 };
 
@@ -136,8 +151,8 @@ bool gzip2Step(Source& in, Sink& out, const Plot& plot)
     std::uint64_t ones = 0, twos = 0, plain = 0;  // of the bytes taken eight at a time
     bool valid = true;
     BitWriter bits(out);
-    std::vector<std::uint8_t> buffer(chunkSize);
-    std::uint8_t* const chunk = buffer.data();
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(chunkSize);
+    std::uint8_t* const chunk = buffer.get();
     for (std::size_t n; (n = in.read(chunk, chunkSize)) > 0;) {
         // Eight bytes at a time while they are 0, 1 and 2; the rest one by one.
         std::size_t i = valid ? bits.putTernary(chunk, n, ones, twos) : 0;
@@ -272,8 +287,8 @@ private:
     }
 
     Sink& sink_;
-    std::vector<std::uint8_t> bufferSpace_ = std::vector<std::uint8_t>(2 * chunkSize + 32);
-    std::uint8_t* const buffer_ = bufferSpace_.data();
+    std::unique_ptr<std::uint8_t[]> bufferSpace_ = std::make_unique_for_overwrite<std::uint8_t[]>(2 * chunkSize + 32);
+    std::uint8_t* const buffer_ = bufferSpace_.get();
     std::size_t fill_ = 0;
     std::uint8_t heldValue_ = 0;
     bool held_ = false;
@@ -287,8 +302,8 @@ bool ungzip2Step(Source& in, Sink& out, const Plot&)
     // pair of 0s before that is a value 2. 0s with no 1 after them give nothing.
     ValueWriter values(out);
     std::uint64_t zeros = 0;  // since the last 1
-    std::vector<std::uint8_t> buffer(chunkSize);
-    std::uint8_t* const chunk = buffer.data();
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(chunkSize);
+    std::uint8_t* const chunk = buffer.get();
     const auto byte = [&](std::uint8_t b) {
         if (b == 0) {
             zeros += 8;
