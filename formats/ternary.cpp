@@ -1,8 +1,7 @@
 #include "formats/ternary.h"
 
-#include <array>
 #include <algorithm>
-#include <bit>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <vector>
