@@ -16,6 +16,7 @@
 #include "core/filetext.h"
 #include "core/frame.h"
 #include "core/platform.h"
+#include "core/write_fully.h"
 #include "longnum/factorial.h"
 
 namespace {
@@ -124,19 +125,9 @@ int help()
 
 bool writeOut(const std::string& text)
 {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            Module1::report("ошибка записи файла");
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
+    if (Module1::writeFully(STDOUT_FILENO, text.data(), text.size())) return true;
+    Module1::report("ошибка записи файла");
+    return false;
 }
 
 bool endsWith(const std::string& s, const char* end)

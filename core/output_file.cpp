@@ -13,6 +13,7 @@
 #include <random>
 
 #include "core/cleanup.h"
+#include "core/write_fully.h"
 
 namespace Module1 {
 namespace {
@@ -114,24 +115,19 @@ OutputFile::~OutputFile() { discard(); }
 
 bool OutputFile::write(const char* data, std::size_t size)
 {
-    while (fd_ >= 0 && size > 0) {
-        const ssize_t n = ::write(fd_, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            discard();
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        written_ += static_cast<std::uint64_t>(n);
+    if (fd_ < 0) return false;
+    if (!writeFully(fd_, data, size)) {
+        discard();
+        return false;
     }
+    written_ += size;
     // The disk starts on what is written while the rest is still being made, so that the
     // fsync of commit() has little left to wait for.
-    if (fd_ >= 0 && written_ - started_ >= writeBehind) {
+    if (written_ - started_ >= writeBehind) {
         ::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_), SYNC_FILE_RANGE_WRITE);
         started_ = written_;
     }
-    return fd_ >= 0;
+    return true;
 }
 
 bool OutputFile::commit()

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/platform.h"
+#include "core/write_fully.h"
 
 namespace Module1 {
 
@@ -68,17 +69,7 @@ bool FileSink::writeSome(const std::uint8_t* data, std::size_t size)
 
 bool FileSink::commit() { return !failed() && file_.commit(); }
 
-bool FdSink::writeSome(const std::uint8_t* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd_, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
+bool FdSink::writeSome(const std::uint8_t* data, std::size_t size) { return writeFully(fd_, data, size); }
 
 std::unique_ptr<FdSource> openSource(const std::string& path, bool streams)
 {

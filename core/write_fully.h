@@ -1,0 +1,23 @@
+#pragma once
+// Writes all of a buffer to a descriptor, through short writes and interrupted ones.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+
+namespace Module1 {
+
+inline bool writeFully(int fd, const void* data, std::size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace Module1
