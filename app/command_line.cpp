@@ -161,14 +161,7 @@ bool runOnFile(const Operation& op, const std::string& name, bool toStdout, Stde
     const bool standard = name == "-" || (!isFile(input) && isStream(name));
     if (standard) input = name;
     Module1::Progress* progress = nullptr;
-    const Module1::Ends ends{[&]() -> std::unique_ptr<Module1::Source> {
-                                 std::unique_ptr<Module1::FdSource> in = Module1::openSource(input, true);
-                                 if (in && progress != nullptr) {
-                                     progress->setTotal(static_cast<std::int64_t>(in->size()));
-                                     in->track(progress);
-                                 }
-                                 return in;
-                             },
+    const Module1::Ends ends{[&]() -> std::unique_ptr<Module1::Source> { return Module1::openSource(input, true, progress); },
                              [&]() -> std::unique_ptr<Module1::Sink> {
                                  if (standard || toStdout) return std::make_unique<Module1::FdSink>(STDOUT_FILENO);
                                  if (base.empty()) return std::make_unique<Module1::FailedSink>();

@@ -21,14 +21,7 @@ bool runStep(const FileOperation& op, const Ends& ends, const Plot& plot)
 
 bool runFileOperation(const FileOperation& op, const std::string& base, const Plot& plot, Progress* progress)
 {
-    const Ends files{[&]() -> std::unique_ptr<Source> {
-                         std::unique_ptr<FdSource> in = openSource(base + op.inSuffix, false);
-                         if (in && progress != nullptr) {
-                             progress->setTotal(static_cast<std::int64_t>(in->size()));
-                             in->track(progress);
-                         }
-                         return in;
-                     },
+    const Ends files{[&]() -> std::unique_ptr<Source> { return openSource(base + op.inSuffix, false, progress); },
                      [&]() -> std::unique_ptr<Sink> {
                          // An extension alone names no file of the user's.
                          if (base.empty()) return std::make_unique<FailedSink>();

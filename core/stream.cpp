@@ -71,21 +71,29 @@ bool FileSink::commit() { return !failed() && file_.commit(); }
 
 bool FdSink::writeSome(const std::uint8_t* data, std::size_t size) { return writeFully(fd_, data, size); }
 
-std::unique_ptr<FdSource> openSource(const std::string& path, bool streams)
+std::unique_ptr<FdSource> openSource(const std::string& path, bool streams, Progress* progress)
 {
-    if (streams && path == "-") return std::make_unique<FdSource>(STDIN_FILENO, false);
+    std::unique_ptr<FdSource> in;
     struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (streams && path == "-") {
+        in = std::make_unique<FdSource>(STDIN_FILENO, false);
+    } else if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
         report("нет файла");
         return nullptr;
+    } else {
+        // A pipe or a device may never end, and the window cannot be interrupted.
+        const int fd = streams || S_ISREG(st.st_mode) ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+        if (fd < 0) {
+            report("ошибка чтения файла");
+            return nullptr;
+        }
+        in = std::make_unique<FdSource>(fd, true);
     }
-    // A pipe or a device may never end, and the window cannot be interrupted.
-    const int fd = streams || S_ISREG(st.st_mode) ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-    if (fd < 0) {
-        report("ошибка чтения файла");
-        return nullptr;
+    if (progress != nullptr) {
+        progress->setTotal(static_cast<std::int64_t>(in->size()));
+        in->track(progress);
     }
-    return std::make_unique<FdSource>(fd, true);
+    return in;
 }
 
 }  // namespace Module1

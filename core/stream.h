@@ -134,8 +134,9 @@ protected:
 // Opens a file for the window: a missing name or a folder shows "нет файла"; a name that
 // is no file (a pipe, a device, which may never end) or cannot be opened "ошибка чтения
 // файла". With streams allowed, as on the command line, "-" is standard input and pipes
-// and devices are read as they come.
-std::unique_ptr<FdSource> openSource(const std::string& path, bool streams);
+// and devices are read as they come. With progress given, its total is the file's size and
+// every byte read moves it.
+std::unique_ptr<FdSource> openSource(const std::string& path, bool streams, Progress* progress = nullptr);
 
 // What a step reads, and its writers gather, at a time: large enough that the calls
 // into the system cost next to nothing.
