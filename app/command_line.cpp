@@ -130,12 +130,6 @@ bool writeOut(const std::string& text)
     return false;
 }
 
-bool endsWith(const std::string& s, const char* end)
-{
-    const std::size_t n = std::strlen(end);
-    return n > 0 && s.size() > n && s.compare(s.size() - n, n, end) == 0;
-}
-
 bool isFile(const std::string& path)
 {
     struct stat st {};
@@ -153,8 +147,8 @@ bool runOnFile(const Operation& op, const std::string& name, bool toStdout, Stde
 {
     platform.startFile(name);
     // A packed file is named as the shell completes it, or by its base.
-    const std::size_t suffix = std::strlen(op.file.inSuffix);
-    const std::string base = endsWith(name, op.file.inSuffix) ? name.substr(0, name.size() - suffix) : name;
+    const std::string base =
+        hasSuffix(name, op.file.inSuffix) ? name.substr(0, name.size() - std::strlen(op.file.inSuffix)) : name;
     std::string input = base + op.file.inSuffix;
     // "-", and a stream such as <(...), are read as they are named, and what comes of
     // them goes to standard output: there is no folder to put a file beside them.

@@ -1,14 +1,10 @@
 #include "app/file_box.h"
 
 #include <array>
+#include <cstring>
 #include <fstream>
 
 namespace {
-
-bool endsWith(const std::string& s, const std::string& end)
-{
-    return s.size() > end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
 
 struct Shape {
     bool ternary = true;
@@ -44,12 +40,10 @@ Shape shapeOf(const std::string& path)
 
 FileBox fileBox(const std::string& path)
 {
-    const struct {
-        const char* suffix;
-        Box box;
-    } packed[] = {{".gz2", Box::Text1}, {".gz3", Box::Text2}, {".gz4", Box::Text5}};
-    for (const auto& p : packed)
-        if (endsWith(path, p.suffix)) return {p.box, path.substr(0, path.size() - 4)};
+    // A packed file: the box of the operation that restores it.
+    for (const Operation& op : operations())
+        if (hasSuffix(path, op.file.inSuffix))
+            return {op.box, path.substr(0, path.size() - std::strlen(op.file.inSuffix))};
     const Shape shape = shapeOf(path);
     if (shape.ternary) return {Box::Text1, path};
     if (shape.size == 511 || shape.size == 512) return {Box::Text2, path};

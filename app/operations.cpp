@@ -22,6 +22,12 @@ std::span<const Operation> operations()
     return table;
 }
 
+bool hasSuffix(const std::string& name, const char* suffix)
+{
+    const std::size_t n = std::strlen(suffix);
+    return n > 0 && name.size() > n && name.compare(name.size() - n, n, suffix) == 0;
+}
+
 const Operation* operationNamed(const char* command)
 {
     for (const Operation& op : operations())

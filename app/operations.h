@@ -2,6 +2,7 @@
 // The operations of zorbaton, one row each, for every front end: the window builds its
 // buttons from this table and the command line dispatches through it.
 #include <span>
+#include <string>
 
 #include "core/frame.h"
 
@@ -24,3 +25,7 @@ std::span<const Operation> operations();
 
 // The operation of that command-line name, or none.
 const Operation* operationNamed(const char* command);
+
+// Whether name ends in a suffix that is not empty, with something before it: "a.gz2" has
+// ".gz2", ".gz2" alone does not.
+bool hasSuffix(const std::string& name, const char* suffix);
