@@ -71,6 +71,14 @@ bool FileSink::commit() { return !failed() && file_.commit(); }
 
 bool FdSink::writeSome(const std::uint8_t* data, std::size_t size) { return writeFully(fd_, data, size); }
 
+std::uint64_t forEachChunk(Source& in, const std::function<void(const std::uint8_t*, std::size_t)>& use)
+{
+    const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(chunkSize);
+    std::uint64_t total = 0;
+    for (std::size_t n; (n = in.read(chunk.get(), chunkSize)) > 0; total += n) use(chunk.get(), n);
+    return total;
+}
+
 std::unique_ptr<FdSource> openSource(const std::string& path, bool streams, Progress* progress)
 {
     std::unique_ptr<FdSource> in;

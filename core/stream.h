@@ -3,6 +3,7 @@
 // a sink, so that a file of any size passes through in constant memory.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -141,5 +142,9 @@ std::unique_ptr<FdSource> openSource(const std::string& path, bool streams, Prog
 // What a step reads, and its writers gather, at a time: large enough that the calls
 // into the system cost next to nothing.
 inline constexpr std::size_t chunkSize = std::size_t{1} << 18;
+
+// Hands the source's bytes to use, a chunk at a time, to its end; gives how many there
+// were. After a failed read the source says so (failed()).
+std::uint64_t forEachChunk(Source& in, const std::function<void(const std::uint8_t* data, std::size_t size)>& use);
 
 }  // namespace Module1

@@ -83,21 +83,21 @@ bool gzip3Step(Source& in, Sink& out, const Plot& plot)
     // Every word counts for the plot and the minimum; only a block of 256 is stored.
     Counts counts(65536);
     Bytes first;
-    std::uint64_t size = 0;
     std::uint32_t low = 0;
-    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(chunkSize);
-    std::uint8_t* const chunk = buffer.get();
-    for (std::size_t n; (n = in.read(chunk, chunkSize)) > 0;) {
-        for (std::size_t i = 0; i < n; ++i, ++size) {
-            if (size < 2 * blockWords) first.push_back(chunk[i]);
-            if (size % 2 == 0)
-                low = chunk[i];
-            else
+    bool haveLow = false;  // a word's low byte came last
+    const std::uint64_t size = forEachChunk(in, [&](const std::uint8_t* chunk, std::size_t n) {
+        const std::size_t keep = std::min(n, 2 * blockWords - std::min(first.size(), 2 * blockWords));
+        first.insert(first.end(), chunk, chunk + keep);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (haveLow)
                 ++counts[low + 256u * chunk[i]];
+            else
+                low = chunk[i];
+            haveLow = !haveLow;
         }
-    }
+    });
     if (in.failed()) return false;
-    if (size % 2 != 0) ++counts[low];  // an odd length ends in a zero byte
+    if (haveLow) ++counts[low];  // an odd length ends in a zero byte
     plot(counts);
     if (size != 2 * blockWords && size != 2 * blockWords - 1) {
         report("нужен блок из 256 слов");

@@ -41,13 +41,10 @@ bool gzip4Step(Source& in, Sink& out, const Plot& plot)
     // Every byte counts for the plot; only a file of 256 bytes can be a permutation.
     Counts counts(values);
     Bytes first;
-    std::uint64_t size = 0;
-    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(chunkSize);
-    std::uint8_t* const chunk = buffer.get();
-    for (std::size_t n; (n = in.read(chunk, chunkSize)) > 0; size += n) {
+    const std::uint64_t size = forEachChunk(in, [&](const std::uint8_t* chunk, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) ++counts[chunk[i]];
-        if (size < values) first.insert(first.end(), chunk, chunk + std::min<std::uint64_t>(n, values - size));
-    }
+        first.insert(first.end(), chunk, chunk + std::min(n, values - std::min<std::size_t>(first.size(), values)));
+    });
     if (in.failed()) return false;
     plot(counts);
     Vals v;

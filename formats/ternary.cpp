@@ -301,6 +301,8 @@ bool ungzip2Step(Source& in, Sink& out, const Plot&)
     // pair of 0s before that is a value 2. 0s with no 1 after them give nothing.
     ValueWriter values(out);
     std::uint64_t zeros = 0;  // since the last 1
+    // A loop of its own rather than forEachChunk: the state stays in registers, where a
+    // callback's captured references would send it through memory at every byte.
     const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(chunkSize);
     std::uint8_t* const chunk = buffer.get();
     const auto byte = [&](std::uint8_t b) {

@@ -61,8 +61,7 @@ SL remainderOf(const Bytes& head, Source& rest, const std::vector<std::uint32_t>
     for (std::uint32_t r : radices) mpz_mul_ui(m.get(), m.get(), r);
     Remainder remainder(m);
     remainder.add(head.data(), head.size());
-    std::vector<std::uint8_t> chunk(chunkSize);
-    for (std::size_t n; (n = rest.read(chunk.data(), chunk.size())) > 0;) remainder.add(chunk.data(), n);
+    forEachChunk(rest, [&remainder](const std::uint8_t* chunk, std::size_t n) { remainder.add(chunk, n); });
     const Mpz& sum = remainder.sum();
     SL digits((mpz_sizeinbase(sum.get(), 2) + 7) / 8);
     std::size_t count = 0;
