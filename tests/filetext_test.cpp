@@ -37,8 +37,9 @@ std::optional<std::string> readThrough(const std::string& path)
     const std::unique_ptr<FdSource> in = openSource(path, false);
     if (!in) return std::nullopt;
     std::string text;
-    std::uint8_t chunk[1000];
-    for (std::size_t n; (n = in->read(chunk, sizeof chunk)) > 0;) text.append(reinterpret_cast<char*>(chunk), n);
+    forEachChunk(*in, [&text](const std::uint8_t* chunk, std::size_t n) {
+        text.append(reinterpret_cast<const char*>(chunk), n);
+    });
     if (in->failed()) return std::nullopt;
     return text;
 }

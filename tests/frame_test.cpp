@@ -22,8 +22,7 @@ int stepCalls = 0;
 Bytes readWhole(Source& in)
 {
     Bytes all;
-    std::uint8_t chunk[7];
-    for (std::size_t n; (n = in.read(chunk, sizeof chunk)) > 0;) all.insert(all.end(), chunk, chunk + n);
+    forEachChunk(in, [&all](const std::uint8_t* chunk, std::size_t n) { all.insert(all.end(), chunk, chunk + n); });
     return all;
 }
 
