@@ -4,7 +4,6 @@
 #include <array>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "core/platform.h"
 
@@ -56,7 +55,7 @@ public:
         used_ += count;
         if (used_ >= 32) {
             const auto low = static_cast<std::uint32_t>(acc_);  // little-endian: the first bits are the low ones
-            std::memcpy(buffer_ + fill_, &low, 4);
+            std::memcpy(buffer_.get() + fill_, &low, 4);
             fill_ += 4;
             acc_ >>= 32;
             used_ -= 32;
@@ -107,7 +106,7 @@ public:
             }
             if (used >= 32) {
                 const auto low = static_cast<std::uint32_t>(acc);
-                std::memcpy(buffer_ + fill, &low, 4);
+                std::memcpy(buffer_.get() + fill, &low, 4);
                 fill += 4;
                 acc >>= 32;
                 used -= 32;
@@ -129,7 +128,7 @@ public:
 private:
     void flush()
     {
-        sink_.write(buffer_, fill_);
+        sink_.write(buffer_.get(), fill_);
         fill_ = 0;
     }
 
@@ -137,8 +136,7 @@ private:
     std::uint64_t acc_ = 0;
     int used_ = 0;
     // Whole words, and a few bytes; what is not written yet is never read.
-    std::unique_ptr<std::uint8_t[]> bufferSpace_ = std::make_unique_for_overwrite<std::uint8_t[]>(chunkSize + 8);
-    std::uint8_t* const buffer_ = bufferSpace_.get();
+    const std::unique_ptr<std::uint8_t[]> buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(chunkSize + 8);
     std::size_t fill_ = 0;
 };
 
@@ -244,10 +242,9 @@ public:
     std::uint8_t* reserve()
     {
         if (fill_ > chunkSize) flush();
-        return buffer_ + fill_;
+        return buffer_.get() + fill_;
     }
     void added(std::size_t n) { fill_ += n; }
-    void add(std::uint8_t v) { *reserve() = v, ++fill_; }
     void addTwos(std::uint64_t n)
     {
         if (n <= 8) {  // the usual few, without a call
@@ -270,7 +267,7 @@ public:
     {
         if (fill_ == 0) return held_ && heldValue_ == 1;
         if (held_) sink_.write(&heldValue_, 1);
-        sink_.write(buffer_, fill_ - 1);
+        sink_.write(buffer_.get(), fill_ - 1);
         return buffer_[fill_ - 1] == 1;
     }
 
@@ -279,15 +276,14 @@ private:
     void flush()
     {
         if (held_) sink_.write(&heldValue_, 1);
-        sink_.write(buffer_, fill_ - 1);
+        sink_.write(buffer_.get(), fill_ - 1);
         heldValue_ = buffer_[fill_ - 1];
         held_ = true;
         fill_ = 0;
     }
 
     Sink& sink_;
-    std::unique_ptr<std::uint8_t[]> bufferSpace_ = std::make_unique_for_overwrite<std::uint8_t[]>(2 * chunkSize + 32);
-    std::uint8_t* const buffer_ = bufferSpace_.get();
+    const std::unique_ptr<std::uint8_t[]> buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(2 * chunkSize + 32);
     std::size_t fill_ = 0;
     std::uint8_t heldValue_ = 0;
     bool held_ = false;

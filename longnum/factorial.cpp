@@ -81,6 +81,8 @@ Mpz splitFactorial(std::int64_t n, unsigned parts, Progress* progress, std::int6
         from = ends[i];
     }
 
+    // Each range multiplied, and each pair of products, moves the bar alike.
+    const std::int64_t unitsEach = unitsOfProduct / static_cast<std::int64_t>(2 * ranges - 1);
     std::vector<Mpz> products(ranges);
     std::vector<std::int64_t> twos(ranges, 0);
     std::atomic<std::size_t> next{0};
@@ -88,7 +90,7 @@ Mpz splitFactorial(std::int64_t n, unsigned parts, Progress* progress, std::int6
         for (std::size_t i; (i = next.fetch_add(1)) < ranges;) {
             const std::int64_t first = i == 0 ? 2 : ends[i - 1] + 1;
             rangeProduct(first, ends[i], products[i], twos[i]);
-            if (progress != nullptr) progress->add(unitsOfProduct / static_cast<std::int64_t>(2 * ranges - 1));
+            if (progress != nullptr) progress->add(unitsEach);
         }
     };
     std::vector<std::thread> threads;
@@ -102,9 +104,9 @@ Mpz splitFactorial(std::int64_t n, unsigned parts, Progress* progress, std::int6
         const std::size_t pairs = (ranges - step + 2 * step - 1) / (2 * step);
         const unsigned each = std::clamp(static_cast<unsigned>(parts / pairs), 1u, 3u);
         for (std::size_t i = 0; i + step < ranges; i += 2 * step)
-            threads.emplace_back([&products, &progress, i, step, each, unitsOfProduct, ranges] {
+            threads.emplace_back([&products, progress, i, step, each, unitsEach] {
                 products[i] = parallelMul(std::move(products[i]), std::move(products[i + step]), each);
-                if (progress != nullptr) progress->add(unitsOfProduct / static_cast<std::int64_t>(2 * ranges - 1));
+                if (progress != nullptr) progress->add(unitsEach);
             });
         for (std::thread& t : threads) t.join();
         threads.clear();
