@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QThread>
 #include <QUrl>
 #include <limits>
 
@@ -15,6 +14,7 @@
 #include "app/factorial_operation.h"
 #include "app/file_box.h"
 #include "app/twips.h"
+#include "app/window_thread.h"
 #include "core/platform.h"
 
 namespace {
@@ -118,12 +118,7 @@ void Form1::run(const Operation& op)
     }
     // The work runs off the window's thread (see QtPlatform::runLong); the plot is drawn
     // on the window's own, before the work goes on.
-    const Module1::Plot plot = [this](const Module1::Counts& counts) {
-        if (QThread::currentThread() == thread())
-            grafik(counts, *this);
-        else
-            QMetaObject::invokeMethod(this, [&] { grafik(counts, *this); }, Qt::BlockingQueuedConnection);
-    };
+    const Module1::Plot plot = [this](const Module1::Counts& counts) { onWindowThread([&] { grafik(counts, *this); }); };
     // File names go to the file system in its own encoding.
     const std::string base = QFile::encodeName(text).toStdString();
     Module1::runLong([&](Module1::Progress& progress) { Module1::runFileOperation(op.file, base, plot, &progress); });

@@ -5,18 +5,20 @@
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <thread>
 
+#include "app/window_thread.h"
+
 void QtPlatform::message(const std::string& prompt, const std::string& title)
 {
-    if (QThread::currentThread() != qApp->thread()) {
-        QMetaObject::invokeMethod(qApp, [&] { message(prompt, title); }, Qt::BlockingQueuedConnection);
-        return;
-    }
+    onWindowThread([&] { showMessage(prompt, title); });
+}
+
+void QtPlatform::showMessage(const std::string& prompt, const std::string& title)
+{
     // A report of long work takes the place of its progress window: what follows it is short.
     if (progress_ != nullptr) {
         progress_->hide();

@@ -19,6 +19,8 @@ public:
     void setProgressDelay(std::chrono::milliseconds delay) { progressDelay_ = delay; }
 
 private:
+    void showMessage(const std::string& prompt, const std::string& title);
+
     QPointer<QWidget> window_;
     std::chrono::milliseconds progressDelay_{500};
     QWidget* progress_ = nullptr;  // the progress window of the work that runs
