@@ -39,7 +39,7 @@ void QtPlatform::endProgram()
 
 void QtPlatform::runLong(const Module1::LongWork& work)
 {
-    Module1::Progress progress;
+    Module1::WorkProgress progress;
     QEventLoop loop;
     // The window goes on painting while the work runs, but takes no clicks or keys: the
     // operation cannot be interrupted, and none may start inside another.

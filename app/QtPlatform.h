@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <chrono>
 
-#include "core/platform.h"
+#include "app/platform.h"
 
 class QtPlatform final : public Module1::Platform {
 public:

@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "app/operations.h"
-#include "core/filetext.h"
-#include "core/frame.h"
-#include "core/platform.h"
-#include "core/write_fully.h"
-#include "longnum/factorial.h"
+#include "app/filetext.h"
+#include "app/frame.h"
+#include "app/platform.h"
+#include "app/write_fully.h"
+#include "app/factorial_digits.h"
+#include "zorbaton.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ public:
     // one line kept up to date and cleared at the end.
     void runLong(const Module1::LongWork& work) override
     {
-        Module1::Progress progress;
+        Module1::WorkProgress progress;
         if (::isatty(STDERR_FILENO) == 0) {
             work(progress);
             return;
@@ -154,7 +155,7 @@ bool runOnFile(const Operation& op, const std::string& name, bool toStdout, Stde
     // them goes to standard output: there is no folder to put a file beside them.
     const bool standard = name == "-" || (!isFile(input) && isStream(name));
     if (standard) input = name;
-    Module1::Progress* progress = nullptr;
+    Module1::WorkProgress* progress = nullptr;
     const Module1::Ends ends{[&]() -> std::unique_ptr<Module1::Source> { return Module1::openSource(input, true, progress); },
                              [&]() -> std::unique_ptr<Module1::Sink> {
                                  if (standard || toStdout) return std::make_unique<Module1::FdSink>(STDOUT_FILENO);
@@ -162,7 +163,7 @@ bool runOnFile(const Operation& op, const std::string& name, bool toStdout, Stde
                                  return std::make_unique<Module1::FileSink>(base + op.file.outSuffix);
                              }};
     bool done = false;
-    Module1::runLong([&](Module1::Progress& p) {
+    Module1::runLong([&](Module1::WorkProgress& p) {
         progress = &p;
         try {
             done = Module1::runStep(op.file, ends, [](const Module1::Counts&) {});
@@ -192,12 +193,12 @@ int factorial(const std::vector<std::string>& args, const char* file, StderrPlat
     const std::optional<long long> n = wholeNumber(args[0]);
     if (!n) return usage(("not a whole number: " + args[0]).c_str());
     platform.startFile(args[0]);
-    if (*n > Module1::factorialMax || *n < INT32_MIN) {
+    if (*n > ZORBATON_FACTORIAL_MAX || *n < INT32_MIN) {
         Module1::report("n вне диапазона");
         return 1;
     }
     std::string digits;
-    Module1::runLong([&](Module1::Progress& p) { digits = Module1::factorialText(static_cast<std::int32_t>(*n), &p); });
+    Module1::runLong([&](Module1::WorkProgress& p) { digits = Module1::factorialDigits(static_cast<std::int32_t>(*n), p); });
     if (file == nullptr) return writeOut(digits + "\n") ? 0 : 1;
     platform.startFile(file);
     return Module1::writeAll(file, digits) ? 0 : 1;
@@ -211,7 +212,7 @@ std::optional<int> runCommandLine(int argc, char* argv[])
     const std::string first = argv[1];
     if (first == "-h" || first == "--help") return help();
     if (first == "-V" || first == "--version") {
-        std::printf("zorbaton %s\n", ZORBATON_VERSION);
+        std::printf("zorbaton %s\n", zorbaton_version());
         return 0;
     }
     const Operation* op = operationNamed(first.c_str());

@@ -1,22 +1,23 @@
 #include "app/factorial_operation.h"
 
-#include "core/filetext.h"
-#include "core/platform.h"
-#include "longnum/factorial.h"
-#include "longnum/number_reader.h"
+#include "app/filetext.h"
+#include "app/platform.h"
+#include "app/factorial_digits.h"
+#include "app/number_reader.h"
+#include "zorbaton.h"
 
 using namespace Module1;
 
 void factorialOperation(const std::string& nText)
 {
     const std::optional<std::int32_t> n = roundToInt32(readNumber(nText));
-    if (!n || *n > factorialMax) {
+    if (!n || *n > ZORBATON_FACTORIAL_MAX) {
         report("n вне диапазона");
         return;
     }
     if (*n > 999) report("будет долго считать-прервать нельзя");
     std::string s;
-    runLong([&s, n](Progress& progress) { s = factorialText(*n, &progress); });
+    runLong([&s, n](WorkProgress& progress) { s = factorialDigits(*n, progress); });
     if (s.size() <= 256) {
         report(s, std::to_string(*n) + "!=");
         return;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/frame.h"
+#include "app/frame.h"
 
 struct Rgb {
     std::uint8_t red, green, blue;

@@ -4,7 +4,7 @@
 #include "app/Form1.h"
 #include "app/QtPlatform.h"
 #include "app/command_line.h"
-#include "core/cleanup.h"
+#include "app/cleanup.h"
 
 int main(int argc, char* argv[])
 {

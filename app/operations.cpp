@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-#include "formats/block.h"
-#include "formats/rank.h"
-#include "formats/ternary.h"
+#include "app/steps.h"
 
 using namespace Module1;
 

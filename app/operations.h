@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "core/frame.h"
+#include "app/frame.h"
 
 // The text box an operation takes its base name (or n) from.
 enum class Box { Text1, Text2, Text4, Text5 };

@@ -13,7 +13,7 @@
 #include "app/Form1.h"
 #include "app/operations.h"
 #include "bench/peak_memory.h"
-#include "core/platform.h"
+#include "app/platform.h"
 
 namespace {
 

@@ -19,11 +19,10 @@
 #include <vector>
 
 #include "bench/ternary_data.h"
-#include "core/frame.h"
-#include "core/platform.h"
+#include "app/frame.h"
+#include "app/steps.h"
+#include "app/platform.h"
 #include "formats/block.h"
-#include "formats/rank.h"
-#include "formats/ternary.h"
 
 using namespace Module1;
 namespace fs = std::filesystem;

@@ -14,7 +14,9 @@
 #include <string>
 
 #include "bench/peak_memory.h"
+#include "app/gmp_memory.h"
 #include "longnum/factorial.h"
+#include "zorbaton.h"
 
 int main(int argc, char* argv[])
 {
@@ -40,7 +42,13 @@ int main(int argc, char* argv[])
         release(digits, text.size() + 1);
         mpz_clear(f);
     } else {
-        text = Module1::factorialText(static_cast<std::int32_t>(n));
+        // As the program runs it: through the library, with the program's GNU MP memory.
+        Module1::useGmpPageMemory();
+        const auto append = [](void* user, const void* data, std::size_t size) {
+            static_cast<std::string*>(user)->append(static_cast<const char*>(data), size);
+            return 0;
+        };
+        if (zorbaton_factorial(n, 0, append, &text, nullptr, nullptr) != ZORBATON_OK) return 1;
         cores = Module1::machineParts();
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -2,8 +2,8 @@
 // click_bench times the whole click with it).
 #include <benchmark/benchmark.h>
 
+#include "app/steps.h"
 #include "bench/ternary_data.h"
-#include "formats/ternary.h"
 
 using namespace Module1;
 

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
-#include "core/platform.h"
 
 namespace Module1 {
 namespace {
@@ -18,13 +16,13 @@ std::int64_t widthMax(int w) { return w >= 63 ? INT64_MAX : (std::int64_t{1} << 
 
 }  // namespace
 
-void writeCode(Bits& bits, std::int32_t v, std::uint8_t sel, std::int32_t& cursor)
+bool writeCode(Bits& bits, std::int32_t v, std::uint8_t sel, std::int32_t& cursor)
 {
-    if (v < 0) report("d<-");
-    if (sel == 0) return;
+    bool sound = v >= 0;
+    if (sel == 0) return sound;
     const std::size_t at = static_cast<std::size_t>(cursor);
     if (sel == unary) {
-        if (v < 0) return;  // no count of negative length
+        if (v < 0) return false;  // no count of negative length
         const std::size_t end = at + static_cast<std::size_t>(v) + 1;
         const std::size_t old = bits.size();
         while (bits.size() < end) bits.push_back(0);  // one or two bits, mostly: no resize call
@@ -32,17 +30,17 @@ void writeCode(Bits& bits, std::int32_t v, std::uint8_t sel, std::int32_t& curso
                                 bits.begin() + static_cast<std::ptrdiff_t>(std::min(old, end - 1)), 0);
         bits[end - 1] = 1;
         cursor = static_cast<std::int32_t>(end);
-        return;
+        return true;
     }
     const int w = sel;
-    if (v > widthMax(w)) report("число не влазит ");
-    if (w > 16) report("max 16 bit");
+    sound = sound && v <= widthMax(w) && w <= 16;
     // Growth counts from the old end, not from the cursor.
     // (A cursor past the end is outside the contract; it still gets room for its code.)
     if (at + w > bits.size()) bits.resize(std::max(bits.size(), at) + w);
     const std::uint64_t magnitude = static_cast<std::uint64_t>(std::llabs(std::int64_t{v}));
     for (int j = 0; j < w; ++j) bits[at + j] = bitOf(magnitude, j);
     cursor += w;
+    return sound;
 }
 
 std::int32_t readCode(const Bits& bits, std::uint8_t sel, std::int32_t& cursor)
@@ -68,25 +66,24 @@ std::int32_t readCode(const Bits& bits, std::uint8_t sel, std::int32_t& cursor)
     return static_cast<std::int32_t>(value);
 }
 
-void valsToBits(const Vals& vals, Bits& bits, std::uint8_t w)
+bool valsToBits(const Vals& vals, Bits& bits, std::uint8_t w)
 {
     const std::int64_t max = widthMax(w);
-    if (w == 0) {
-        report("1-16");
-        return;
-    }
+    if (w == 0) return false;
+    bool sound = true;
     bits.assign(vals.size() * w, 0);
     std::uint8_t* out = bits.data();
     for (std::int32_t v : vals) {
-        if (v > max) report("слишком большое число=" + std::to_string(v) + " Max=" + std::to_string(max));
+        sound = sound && v <= max;
         const std::uint64_t u = static_cast<std::uint32_t>(v);
         for (int j = 0; j < w; ++j) *out++ = bitOf(u, j);
     }
+    return sound;
 }
 
-void bitsToVals(const Bits& bits, Vals& vals, std::uint8_t w)
+bool bitsToVals(const Bits& bits, Vals& vals, std::uint8_t w)
 {
-    if (w == 0) endProgram();
+    if (w == 0) return false;
     const std::size_t n = bits.size();
     const std::size_t count = (n + w - 1) / w;
     vals.assign(count, 0);
@@ -98,6 +95,7 @@ void bitsToVals(const Bits& bits, Vals& vals, std::uint8_t w)
             if (k - first < 64) value |= std::uint64_t{bits[k]} << (k - first);
         vals[i] = static_cast<std::int32_t>(value);
     }
+    return true;
 }
 
 }  // namespace Module1

@@ -1,6 +1,5 @@
 #include "core/arrays.h"
 
-#include "core/platform.h"
 
 namespace Module1 {
 
@@ -8,16 +7,13 @@ std::int32_t countVals(const Vals& vals) { return static_cast<std::int32_t>(vals
 
 void bytesToVals(const Bytes& bytes, Vals& vals) { vals.assign(bytes.begin(), bytes.end()); }
 
-void valsToBytes(const Vals& vals, Bytes& bytes)
+bool valsToBytes(const Vals& vals, Bytes& bytes)
 {
+    for (std::int32_t v : vals)
+        if (v > 255) return false;
     bytes.resize(vals.size());
-    for (std::size_t i = 0; i < vals.size(); ++i) {
-        if (vals[i] > 255) {
-            report("переполнение");
-            endProgram();
-        }
-        bytes[i] = static_cast<std::uint8_t>(vals[i]);
-    }
+    for (std::size_t i = 0; i < vals.size(); ++i) bytes[i] = static_cast<std::uint8_t>(vals[i]);
+    return true;
 }
 
 void eraseArr(Bytes& bytes) { Bytes().swap(bytes); }

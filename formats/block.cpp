@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "bits/codes.h"
 #include "core/arrays.h"
-#include "core/platform.h"
 #include "longnum/modulo.h"
 #include "longnum/sl.h"
 
@@ -17,11 +17,8 @@ constexpr std::size_t blockWords = 256;
 constexpr std::int32_t largestMinimum = 11;  // m is stored as one radix-12 digit
 constexpr std::int32_t largestCount = 273;   // the unary count of 65535 over m = 0
 
-bool damaged()
-{
-    report("архив поврежден");
-    return false;
-}
+// The unary part of a block takes at most this much: 256 codes of at most 273 bits 0.
+constexpr std::size_t longestUnary = (blockWords * (largestCount + 1) + 7) / 8;
 
 }  // namespace
 
@@ -73,94 +70,149 @@ Bytes packBlock(const Vals& w, std::int32_t m)
     return output;
 }
 
-void write(Sink& out, const Bytes& bytes) { out.write(bytes.data(), bytes.size()); }
+Status write(Output& out, const Bytes& bytes)
+{
+    return bytes.empty() || out.write(bytes.data(), bytes.size()) ? Status::ok : Status::writeFailed;
+}
+
+// Every word counts for the plot and the minimum; only a block of 256 is stored.
+class Gzip3Packer final : public Codec {
+public:
+    explicit Gzip3Packer(Output& out) : out_(out) {}
+
+    Status feed(const std::uint8_t* data, std::size_t n) override
+    {
+        const std::size_t keep = std::min(n, 2 * blockWords - std::min(first_.size(), 2 * blockWords));
+        first_.insert(first_.end(), data, data + keep);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (haveLow_)
+                ++counts_[low_ + 256u * data[i]];
+            else
+                low_ = data[i];
+            haveLow_ = !haveLow_;
+        }
+        size_ += n;
+        return size_ > 2 * blockWords ? Status::notABlock : Status::ok;
+    }
+
+    Status finish() override
+    {
+        if (haveLow_) ++counts_[low_];  // an odd length ends in a zero byte
+        haveLow_ = false;
+        if (size_ != 2 * blockWords && size_ != 2 * blockWords - 1) return Status::notABlock;
+        Vals w;
+        bytesToWords(first_, w);
+        const std::int32_t m = *std::min_element(w.begin(), w.end());
+        if (m > largestMinimum) return Status::blockMinimum;
+        return write(out_, packBlock(w, m));
+    }
+
+    bool counts(Counts& counts) const override
+    {
+        counts = counts_;
+        return true;
+    }
+
+private:
+    Output& out_;
+    Counts counts_ = Counts(65536);
+    Bytes first_;
+    std::uint64_t size_ = 0;
+    std::uint32_t low_ = 0;
+    bool haveLow_ = false;  // a word's low byte came last
+};
+
+// Restores from a file of any length in one pass: the unary codes from its head, and
+// the long number modulo the product of the radices that are popped.
+class Gzip3Restorer final : public Codec {
+public:
+    explicit Gzip3Restorer(Output& out) : out_(out) {}
+
+    Status feed(const std::uint8_t* data, std::size_t n) override
+    {
+        if (status_ != Status::ok) return status_;
+        if (!rest_) {
+            const std::size_t take = std::min(n, longestUnary - head_.size());
+            head_.insert(head_.end(), data, data + take);
+            data += take;
+            n -= take;
+            if (head_.size() < longestUnary) return Status::ok;
+            status_ = readCounts();
+            if (status_ != Status::ok) return status_;
+        }
+        rest_->add(data, n);
+        return Status::ok;
+    }
+
+    Status finish() override
+    {
+        if (status_ == Status::ok && !rest_) status_ = readCounts();
+        if (status_ != Status::ok) return status_;
+        SL n = rest_->digits();
+        const std::int64_t m = divSL(n, 12);
+        Vals v(blockWords);
+        for (std::size_t i = 0; i < blockWords; ++i) {
+            std::int64_t q = 0;
+            if (a_[i] != 0) q = 12 * (std::int64_t{a_[i]} - 1) + divSL(n, 12) + 1;
+            const std::int64_t word = 20 * q + divSL(n, 20) + m;
+            if (word > 65535) return status_ = Status::damaged;  // no word of a block was that large
+            v[i] = static_cast<std::int32_t>(word);
+        }
+        counts_ = Counts(65536);
+        for (std::int32_t word : v) ++counts_[static_cast<std::size_t>(word)];
+        Bytes output;
+        wordsToBytes(v, output);
+        return status_ = write(out_, output);
+    }
+
+    // The restored words, once they are known.
+    bool counts(Counts& counts) const override
+    {
+        counts = counts_.empty() ? Counts(65536) : counts_;
+        return true;
+    }
+
+private:
+    // The 256 unary counts from the head; the bytes after them begin the long number.
+    Status readCounts()
+    {
+        if (head_.empty()) return Status::damaged;  // packing never writes an empty file
+        Vals vals;
+        bytesToVals(head_, vals);
+        Bits b;
+        valsToBits(vals, b, 8);
+        eraseArr(vals);
+        // A longer code, or none, is no block's: its word would lie above 65535.
+        std::int32_t cursor = 0;
+        for (std::int32_t& count : a_) {
+            count = readCode(b, unary, cursor);
+            if (count == -1 || count > largestCount) return Status::damaged;
+        }
+        // Only N modulo the product of the radices that are popped counts, however long
+        // the file.
+        std::vector<std::uint32_t> radices{12};
+        for (std::int32_t count : a_) {
+            if (count != 0) radices.push_back(12);
+            radices.push_back(20);
+        }
+        rest_ = std::make_unique<RemainderOf>(radices);
+        const std::size_t u = (static_cast<std::size_t>(cursor) + 7) / 8;
+        rest_->add(head_.data() + u, head_.size() - u);
+        eraseArr(head_);
+        return Status::ok;
+    }
+
+    Output& out_;
+    Bytes head_;
+    std::array<std::int32_t, blockWords> a_{};
+    std::unique_ptr<RemainderOf> rest_;
+    Counts counts_;
+    Status status_ = Status::ok;
+};
 
 }  // namespace
 
-bool gzip3Step(Source& in, Sink& out, const Plot& plot)
-{
-    // Every word counts for the plot and the minimum; only a block of 256 is stored.
-    Counts counts(65536);
-    Bytes first;
-    std::uint32_t low = 0;
-    bool haveLow = false;  // a word's low byte came last
-    const std::uint64_t size = forEachChunk(in, [&](const std::uint8_t* chunk, std::size_t n) {
-        const std::size_t keep = std::min(n, 2 * blockWords - std::min(first.size(), 2 * blockWords));
-        first.insert(first.end(), chunk, chunk + keep);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (haveLow)
-                ++counts[low + 256u * chunk[i]];
-            else
-                low = chunk[i];
-            haveLow = !haveLow;
-        }
-    });
-    if (in.failed()) return false;
-    if (haveLow) ++counts[low];  // an odd length ends in a zero byte
-    plot(counts);
-    if (size != 2 * blockWords && size != 2 * blockWords - 1) {
-        report("нужен блок из 256 слов");
-        return false;
-    }
-    Vals w;
-    bytesToWords(first, w);
-    const std::int32_t m = *std::min_element(w.begin(), w.end());
-    if (m > largestMinimum) {
-        report("минимум блока больше 11");
-        return false;
-    }
-    write(out, packBlock(w, m));
-    return true;
-}
-
-bool ungzip3Step(Source& in, Sink& out, const Plot& plot)
-{
-    // The unary part of a block takes at most this much: 256 codes of at most 273 bits 0.
-    constexpr std::size_t longestUnary = (blockWords * (largestCount + 1) + 7) / 8;
-    Bytes head(longestUnary);
-    std::size_t got = 0;
-    for (std::size_t n; got < head.size() && (n = in.read(head.data() + got, head.size() - got)) > 0;) got += n;
-    if (in.failed()) return false;
-    head.resize(got);
-    if (head.empty()) return damaged();  // packing never writes an empty file
-    Vals vals;
-    bytesToVals(head, vals);
-    Bits b;
-    valsToBits(vals, b, 8);
-    eraseArr(vals);
-
-    // A longer code, or none, is no block's: its word would lie above 65535.
-    std::array<std::int32_t, blockWords> a{};
-    std::int32_t cursor = 0;
-    for (std::int32_t& count : a) {
-        count = readCode(b, unary, cursor);
-        if (count == -1 || count > largestCount) return damaged();
-    }
-    // Only N modulo the product of the radices that are popped counts, however long the
-    // file: that remainder is taken in one pass.
-    std::vector<std::uint32_t> radices{12};
-    for (std::int32_t count : a) {
-        if (count != 0) radices.push_back(12);
-        radices.push_back(20);
-    }
-    const std::size_t u = (static_cast<std::size_t>(cursor) + 7) / 8;
-    SL n = remainderOf(Bytes(head.begin() + static_cast<std::ptrdiff_t>(u), head.end()), in, radices);
-    if (in.failed()) return false;
-
-    const std::int64_t m = divSL(n, 12);
-    Vals v(blockWords);
-    for (std::size_t i = 0; i < blockWords; ++i) {
-        std::int64_t q = 0;
-        if (a[i] != 0) q = 12 * (std::int64_t{a[i]} - 1) + divSL(n, 12) + 1;
-        const std::int64_t word = 20 * q + divSL(n, 20) + m;
-        if (word > 65535) return damaged();  // no word of a block was that large
-        v[i] = static_cast<std::int32_t>(word);
-    }
-    plot(countValues(v, 65536));
-    Bytes output;
-    wordsToBytes(v, output);
-    write(out, output);
-    return true;
-}
+std::unique_ptr<Codec> newGzip3Packer(Output& out) { return std::make_unique<Gzip3Packer>(out); }
+std::unique_ptr<Codec> newGzip3Restorer(Output& out) { return std::make_unique<Gzip3Restorer>(out); }
 
 }  // namespace Module1

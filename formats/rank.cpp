@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "core/arrays.h"
-#include "core/platform.h"
 #include "longnum/modulo.h"
 #include "longnum/sl.h"
 
@@ -35,51 +35,89 @@ void insertVal(Vals& vals, std::int32_t v, std::int32_t index)
     vals.insert(vals.begin() + index, v);
 }
 
-bool gzip4Step(Source& in, Sink& out, const Plot& plot)
-{
-    // Every byte counts for the plot; only a file of 256 bytes can be a permutation.
-    Counts counts(values);
-    Bytes first;
-    const std::uint64_t size = forEachChunk(in, [&](const std::uint8_t* chunk, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) ++counts[chunk[i]];
-        first.insert(first.end(), chunk, chunk + std::min(n, values - std::min<std::size_t>(first.size(), values)));
-    });
-    if (in.failed()) return false;
-    plot(counts);
-    Vals v;
-    bytesToVals(first, v);
-    if (size != values || !isPermutation(v)) {
-        report("нужна перестановка 0..255");
-        return false;
-    }
-    SL n{0};
-    for (std::int32_t i = 0; i < values - 1; ++i) {
-        const std::int32_t cnt = countVals(v);
-        // A permutation holds i among its cnt = 256 - i remaining values.
-        const std::int32_t j = static_cast<std::int32_t>(std::find(v.begin(), v.end(), i) - v.begin());
-        mulSL(n, cnt, j);
-        removeVal(v, i);
-    }
-    out.write(n.data(), n.size());
-    return true;
-}
+namespace {
 
-bool ungzip4Step(Source& in, Sink& out, const Plot&)
+// Every byte counts for the plot; only a file of 256 bytes can be a permutation.
+class Gzip4Packer final : public Codec {
+public:
+    explicit Gzip4Packer(Output& out) : out_(out) {}
+
+    Status feed(const std::uint8_t* data, std::size_t n) override
+    {
+        for (std::size_t i = 0; i < n; ++i) ++counts_[data[i]];
+        first_.insert(first_.end(), data, data + std::min(n, values - std::min<std::size_t>(first_.size(), values)));
+        size_ += n;
+        return size_ > values ? Status::notAPermutation : Status::ok;
+    }
+
+    Status finish() override
+    {
+        Vals v;
+        bytesToVals(first_, v);
+        if (size_ != values || !isPermutation(v)) return Status::notAPermutation;
+        SL n{0};
+        for (std::int32_t i = 0; i < values - 1; ++i) {
+            const std::int32_t cnt = countVals(v);
+            // A permutation holds i among its cnt = 256 - i remaining values.
+            const std::int32_t j = static_cast<std::int32_t>(std::find(v.begin(), v.end(), i) - v.begin());
+            mulSL(n, cnt, j);
+            removeVal(v, i);
+        }
+        return out_.write(n.data(), n.size()) ? Status::ok : Status::writeFailed;
+    }
+
+    bool counts(Counts& counts) const override
+    {
+        counts = counts_;
+        return true;
+    }
+
+private:
+    Output& out_;
+    Counts counts_ = Counts(values);
+    Bytes first_;
+    std::uint64_t size_ = 0;
+};
+
+// Only the rank modulo 256! counts, however long the file: an empty one is 0.
+std::vector<std::uint32_t> allRadices()
 {
-    // Only the rank modulo 256! counts, however long the file: an empty one is 0.
     std::vector<std::uint32_t> radices;
     for (std::uint32_t d = 1; d <= values; ++d) radices.push_back(d);
-    SL n = remainderOf({}, in, radices);
-    if (in.failed()) return false;
-    Vals a;
-    for (std::int32_t value = values - 1; value >= 0; --value) {
-        const std::int32_t p = divSL(n, countVals(a) + 1);
-        insertVal(a, value, p);
-    }
-    Bytes output;
-    valsToBytes(a, output);
-    out.write(output.data(), output.size());
-    return true;
+    return radices;
 }
+
+class Gzip4Restorer final : public Codec {
+public:
+    explicit Gzip4Restorer(Output& out) : out_(out) {}
+
+    Status feed(const std::uint8_t* data, std::size_t n) override
+    {
+        rank_.add(data, n);
+        return Status::ok;
+    }
+
+    Status finish() override
+    {
+        SL n = rank_.digits();
+        Vals a;
+        for (std::int32_t value = values - 1; value >= 0; --value) {
+            const std::int32_t p = divSL(n, countVals(a) + 1);
+            insertVal(a, value, p);
+        }
+        Bytes output;
+        valsToBytes(a, output);
+        return out_.write(output.data(), output.size()) ? Status::ok : Status::writeFailed;
+    }
+
+private:
+    Output& out_;
+    RemainderOf rank_{allRadices()};
+};
+
+}  // namespace
+
+std::unique_ptr<Codec> newGzip4Packer(Output& out) { return std::make_unique<Gzip4Packer>(out); }
+std::unique_ptr<Codec> newGzip4Restorer(Output& out) { return std::make_unique<Gzip4Restorer>(out); }
 
 }  // namespace Module1

@@ -4,8 +4,8 @@
 // digit is the count of greater values standing before it, of radix 256 - i.
 #include <cstdint>
 
-#include "core/frame.h"
 #include "core/types.h"
+#include "formats/codec.h"
 
 namespace Module1 {
 
@@ -14,9 +14,10 @@ void removeVal(Vals& vals, std::int32_t v);
 // Inserts v at index (0 to the count; the count appends).
 void insertVal(Vals& vals, std::int32_t v, std::int32_t index);
 
-// Plots every byte of the input from its counts, then packs a permutation or refuses.
-bool gzip4Step(Source& in, Sink& out, const Plot& plot);
+// Counts every byte of the input for the plot, then packs a permutation (else
+// notAPermutation).
+std::unique_ptr<Codec> newGzip4Packer(Output& out);
 // Restores from a rank of any length in one pass.
-bool ungzip4Step(Source& in, Sink& out, const Plot& plot);
+std::unique_ptr<Codec> newGzip4Restorer(Output& out);
 
 }  // namespace Module1

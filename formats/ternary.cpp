@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 
-#include "core/platform.h"
 
 namespace Module1 {
 namespace {
@@ -47,7 +46,9 @@ std::uint32_t quad(std::uint32_t x)
 // Bits go out least significant first: bit k of the stream is bit k mod 8 of byte k div 8.
 class BitWriter {
 public:
-    explicit BitWriter(Sink& sink) : sink_(sink) {}
+    explicit BitWriter(Output& out) : out_(out) {}
+    // The output took no more: nothing else goes to it.
+    bool failed() const { return failed_; }
     // Up to 32 bits at a time.
     void put(std::uint64_t bits, int count)
     {
@@ -59,7 +60,7 @@ public:
             fill_ += 4;
             acc_ >>= 32;
             used_ -= 32;
-            if (fill_ == chunkSize) flush();
+            if (fill_ == outputChunk) flush();
         }
     }
     // The last byte filled up with 0s.
@@ -110,7 +111,7 @@ public:
                 fill += 4;
                 acc >>= 32;
                 used -= 32;
-                if (fill == chunkSize) {
+                if (fill == outputChunk) {
                     fill_ = fill;
                     flush();
                     fill = 0;
@@ -128,54 +129,65 @@ public:
 private:
     void flush()
     {
-        sink_.write(buffer_.get(), fill_);
+        if (!failed_ && fill_ > 0 && !out_.write(buffer_.get(), fill_)) failed_ = true;
         fill_ = 0;
     }
 
-    Sink& sink_;
+    Output& out_;
+    bool failed_ = false;
     std::uint64_t acc_ = 0;
     int used_ = 0;
     // Whole words, and a few bytes; what is not written yet is never read.
-    const std::unique_ptr<std::uint8_t[]> buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(chunkSize + 8);
+    const std::unique_ptr<std::uint8_t[]> buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(outputChunk + 8);
     std::size_t fill_ = 0;
 };
 
-}  // namespace
+// Packs as the bytes come, counting the values for the plot; a byte above 2 stops the
+// packing there, and only the counting goes on.
+class Gzip2Packer final : public Codec {
+public:
+    explicit Gzip2Packer(Output& out) : bits_(out) {}
 
-bool gzip2Step(Source& in, Sink& out, const Plot& plot)
-{
-    Counts counts(256);
-    std::uint64_t ones = 0, twos = 0, plain = 0;  // of the bytes taken eight at a time
-    bool valid = true;
-    BitWriter bits(out);
-    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(chunkSize);
-    std::uint8_t* const chunk = buffer.get();
-    for (std::size_t n; (n = in.read(chunk, chunkSize)) > 0;) {
+    Status feed(const std::uint8_t* data, std::size_t n) override
+    {
+        if (status_ == Status::writeFailed) return status_;
         // Eight bytes at a time while they are 0, 1 and 2; the rest one by one.
-        std::size_t i = valid ? bits.putTernary(chunk, n, ones, twos) : 0;
-        plain += i;
+        std::size_t i = status_ == Status::ok ? bits_.putTernary(data, n, ones_, twos_) : 0;
+        plain_ += i;
         for (; i < n; ++i) {
-            const std::uint8_t b = chunk[i];
-            ++counts[b];
-            if (b > 2) valid = false;
-            if (valid) bits.put(b == 1 ? 1 : b == 0 ? 0b10 : 0b00, b == 1 ? 1 : 2);
+            const std::uint8_t b = data[i];
+            ++counts_[b];
+            if (b > 2) status_ = Status::notTernary;
+            if (status_ == Status::ok) bits_.put(b == 1 ? 1 : b == 0 ? 0b10 : 0b00, b == 1 ? 1 : 2);
         }
+        if (status_ == Status::ok && bits_.failed()) status_ = Status::writeFailed;
+        return status_;
     }
-    if (in.failed()) return false;
-    counts[1] += ones;
-    counts[2] += twos;
-    counts[0] += plain - ones - twos;
-    plot(counts);
-    if (!valid) {
-        report("0-2");
-        endProgram();
-    }
-    bits.put(1, 1);  // the terminator
-    bits.finish();
-    return true;
-}
 
-namespace {
+    Status finish() override
+    {
+        if (status_ != Status::ok) return status_;
+        bits_.put(1, 1);  // the terminator
+        bits_.finish();
+        if (bits_.failed()) status_ = Status::writeFailed;
+        return status_;
+    }
+
+    bool counts(Counts& counts) const override
+    {
+        counts = counts_;
+        counts[1] += ones_;
+        counts[2] += twos_;
+        counts[0] += plain_ - ones_ - twos_;
+        return true;
+    }
+
+private:
+    BitWriter bits_;
+    Counts counts_ = Counts(256);
+    std::uint64_t ones_ = 0, twos_ = 0, plain_ = 0;  // of the bytes taken eight at a time
+    Status status_ = Status::ok;
+};
 
 // What the bits of one input byte after its lowest 1 decode to, whatever came before:
 // the values of the 1s that follow it there, and the 0s left above the highest 1.
@@ -237,11 +249,12 @@ constexpr std::array<std::array<CarriedCodes, 256>, 8> carriedCodes = [] {
 // a stream is its terminator.
 class ValueWriter {
 public:
-    explicit ValueWriter(Sink& sink) : sink_(sink) {}
+    explicit ValueWriter(Output& out) : out_(out) {}
+    bool failed() const { return failed_; }
     // Room for the values of one byte.
     std::uint8_t* reserve()
     {
-        if (fill_ > chunkSize) flush();
+        if (fill_ > outputChunk) flush();
         return buffer_.get() + fill_;
     }
     void added(std::size_t n) { fill_ += n; }
@@ -255,7 +268,7 @@ public:
         }
         while (n > 0) {
             std::uint8_t* p = reserve();
-            const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(n, chunkSize));
+            const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(n, outputChunk));
             std::memset(p, 2, k);
             fill_ += k;
             n -= k;
@@ -266,8 +279,8 @@ public:
     bool finish()
     {
         if (fill_ == 0) return held_ && heldValue_ == 1;
-        if (held_) sink_.write(&heldValue_, 1);
-        sink_.write(buffer_.get(), fill_ - 1);
+        if (held_) put(&heldValue_, 1);
+        put(buffer_.get(), fill_ - 1);
         return buffer_[fill_ - 1] == 1;
     }
 
@@ -275,69 +288,92 @@ private:
     // Everything but the last value, which stays for finish to judge.
     void flush()
     {
-        if (held_) sink_.write(&heldValue_, 1);
-        sink_.write(buffer_.get(), fill_ - 1);
+        if (held_) put(&heldValue_, 1);
+        put(buffer_.get(), fill_ - 1);
         heldValue_ = buffer_[fill_ - 1];
         held_ = true;
         fill_ = 0;
     }
 
-    Sink& sink_;
-    const std::unique_ptr<std::uint8_t[]> buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(2 * chunkSize + 32);
+    void put(const std::uint8_t* data, std::size_t n)
+    {
+        if (!failed_ && n > 0 && !out_.write(data, n)) failed_ = true;
+    }
+
+    Output& out_;
+    bool failed_ = false;
+    const std::unique_ptr<std::uint8_t[]> buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(2 * outputChunk + 32);
     std::size_t fill_ = 0;
     std::uint8_t heldValue_ = 0;
     bool held_ = false;
 };
 
-}  // namespace
+// A code is k bits 0 and a bit 1: k = 0 is the value 1, k = 1 the value 0, and every
+// pair of 0s before that is a value 2. 0s with no 1 after them give nothing.
+class Gzip2Restorer final : public Codec {
+public:
+    explicit Gzip2Restorer(Output& out) : values_(out) {}
 
-bool ungzip2Step(Source& in, Sink& out, const Plot&)
-{
-    // A code is k bits 0 and a bit 1: k = 0 is the value 1, k = 1 the value 0, and every
-    // pair of 0s before that is a value 2. 0s with no 1 after them give nothing.
-    ValueWriter values(out);
-    std::uint64_t zeros = 0;  // since the last 1
-    // A loop of its own rather than forEachChunk: the state stays in registers, where a
-    // callback's captured references would send it through memory at every byte.
-    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(chunkSize);
-    std::uint8_t* const chunk = buffer.get();
-    const auto byte = [&](std::uint8_t b) {
-        if (b == 0) {
-            zeros += 8;
-            return;
-        }
-        if (zeros < 8) {
-            const CarriedCodes& c = carriedCodes[zeros][b];
-            std::memcpy(values.reserve(), c.values, sizeof c.values);
-            values.added(c.count);
-            zeros = c.trail;
-            return;
-        }
-        const ByteCodes& t = byteCodes[b];
-        zeros += t.lead;
-        if (zeros >= 2) values.addTwos(zeros / 2);
-        std::uint8_t* p = values.reserve();
-        *p = zeros % 2 == 0 ? 1 : 0;
-        std::memcpy(p + 1, t.values, sizeof t.values);
-        values.added(1 + t.count);
-        zeros = t.trail;
-    };
-    for (std::size_t n; (n = in.read(chunk, chunkSize)) > 0;) {
+    Status feed(const std::uint8_t* data, std::size_t n) override
+    {
+        if (values_.failed()) return Status::writeFailed;
+        // The state stays in locals: kept in members, it would go through memory at
+        // every byte.
+        ValueWriter& values = values_;
+        std::uint64_t zeros = zeros_;  // since the last 1
+        const auto byte = [&](std::uint8_t b) {
+            if (b == 0) {
+                zeros += 8;
+                return;
+            }
+            if (zeros < 8) {
+                const CarriedCodes& c = carriedCodes[zeros][b];
+                std::memcpy(values.reserve(), c.values, sizeof c.values);
+                values.added(c.count);
+                zeros = c.trail;
+                return;
+            }
+            const ByteCodes& t = byteCodes[b];
+            zeros += t.lead;
+            if (zeros >= 2) values.addTwos(zeros / 2);
+            std::uint8_t* p = values.reserve();
+            *p = zeros % 2 == 0 ? 1 : 0;
+            std::memcpy(p + 1, t.values, sizeof t.values);
+            values.added(1 + t.count);
+            zeros = t.trail;
+        };
         std::size_t i = 0;
         for (; i + 8 <= n; i += 8) {
             std::uint64_t x;
-            std::memcpy(&x, chunk + i, 8);
+            std::memcpy(&x, data + i, 8);
             if (x == 0) {
                 zeros += 64;
                 continue;
             }
             for (int k = 0; k < 8; ++k) byte(static_cast<std::uint8_t>(x >> (8 * k)));
         }
-        for (; i < n; ++i) byte(chunk[i]);
+        for (; i < n; ++i) byte(data[i]);
+        zeros_ = zeros;
+        return values.failed() ? Status::writeFailed : Status::ok;
     }
-    if (in.failed()) return false;
-    if (!values.finish()) report("архив поврежден");
-    return true;
-}
+
+    // A stream that ends in no terminator is damaged; the last value goes in any case.
+    Status finish() override
+    {
+        if (values_.failed()) return Status::writeFailed;
+        const bool terminated = values_.finish();
+        if (values_.failed()) return Status::writeFailed;
+        return terminated ? Status::ok : Status::damaged;
+    }
+
+private:
+    ValueWriter values_;
+    std::uint64_t zeros_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Codec> newGzip2Packer(Output& out) { return std::make_unique<Gzip2Packer>(out); }
+std::unique_ptr<Codec> newGzip2Restorer(Output& out) { return std::make_unique<Gzip2Restorer>(out); }
 
 }  // namespace Module1

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "longnum/decimal.h"
-#include "longnum/gmp_memory.h"
 #include "longnum/mpz.h"
 #include "longnum/parallel_mul.h"
 
@@ -129,7 +128,6 @@ unsigned machineParts()
 
 std::string factorialText(std::int32_t n, Progress* progress, unsigned parts)
 {
-    useGmpPageMemory();
     // A part for every 125 000 factors at the most: more of them than that only add the
     // memory of their work to a computation that is already short.
     if (parts == 0) parts = n < splitFrom ? 1 : std::min(machineParts(), std::max(4u, static_cast<unsigned>(n / 125000)));

@@ -1,16 +1,22 @@
 #include "longnum/modulo.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "core/output.h"
 #include "longnum/mpz.h"
 
 namespace Module1 {
-namespace {
 
 // The sum of bytes, each at its weight, kept below m as they come.
-class Remainder {
+class RemainderOf::Sum {
 public:
-    explicit Remainder(const Mpz& m) : m_(m) { mpz_set_ui(power_.get(), 1); }
+    explicit Sum(const std::vector<std::uint32_t>& radices)
+    {
+        mpz_set_ui(m_.get(), 1);
+        for (std::uint32_t r : radices) mpz_mul_ui(m_.get(), m_.get(), r);
+        mpz_set_ui(power_.get(), 1);
+    }
 
     // Adds the n bytes at p, standing at the weight power, and moves the power past them.
     void add(const std::uint8_t* p, std::size_t n)
@@ -37,32 +43,52 @@ private:
     // 256^n mod m; the one of a whole chunk is kept.
     const Mpz& shiftBy(std::size_t n)
     {
-        Mpz& shift = n == chunkSize ? chunkShift_ : otherShift_;
+        Mpz& shift = n == outputChunk ? chunkShift_ : otherShift_;
         if (&shift == &otherShift_ || !haveChunkShift_) {
             mpz_set_ui(shift.get(), 0);
             mpz_setbit(shift.get(), 8 * n);
             mpz_mod(shift.get(), shift.get(), m_.get());
-            haveChunkShift_ = haveChunkShift_ || n == chunkSize;
+            haveChunkShift_ = haveChunkShift_ || n == outputChunk;
         }
         return shift;
     }
 
-    const Mpz& m_;
-    Mpz sum_, power_, chunkShift_, otherShift_;
+    Mpz m_, sum_, power_, chunkShift_, otherShift_;
     bool haveChunkShift_ = false;
 };
 
-}  // namespace
-
-SL remainderOf(const Bytes& head, Source& rest, const std::vector<std::uint32_t>& radices)
+RemainderOf::RemainderOf(const std::vector<std::uint32_t>& radices) : sum_(std::make_unique<Sum>(radices))
 {
-    Mpz m;
-    mpz_set_ui(m.get(), 1);
-    for (std::uint32_t r : radices) mpz_mul_ui(m.get(), m.get(), r);
-    Remainder remainder(m);
-    remainder.add(head.data(), head.size());
-    forEachChunk(rest, [&remainder](const std::uint8_t* chunk, std::size_t n) { remainder.add(chunk, n); });
-    const Mpz& sum = remainder.sum();
+    chunk_.reserve(outputChunk);
+}
+
+RemainderOf::~RemainderOf() = default;
+
+void RemainderOf::add(const std::uint8_t* data, std::size_t size)
+{
+    while (size > 0) {
+        if (chunk_.empty() && size >= outputChunk) {  // a whole chunk where it lies
+            sum_->add(data, outputChunk);
+            data += outputChunk;
+            size -= outputChunk;
+            continue;
+        }
+        const std::size_t n = std::min(size, outputChunk - chunk_.size());
+        chunk_.insert(chunk_.end(), data, data + n);
+        data += n;
+        size -= n;
+        if (chunk_.size() == outputChunk) {
+            sum_->add(chunk_.data(), chunk_.size());
+            chunk_.clear();
+        }
+    }
+}
+
+SL RemainderOf::digits()
+{
+    sum_->add(chunk_.data(), chunk_.size());
+    chunk_.clear();
+    const Mpz& sum = sum_->sum();
     SL digits((mpz_sizeinbase(sum.get(), 2) + 7) / 8);
     std::size_t count = 0;
     mpz_export(digits.data(), &count, -1, 1, 0, 0, sum.get());

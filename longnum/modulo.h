@@ -1,17 +1,34 @@
 #pragma once
 // The remainder of a long number, least significant byte first, that may be longer than
-// memory: the first bytes given, the rest still to be read from a stream.
+// memory: its bytes are handed over as they come.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-#include "core/stream.h"
 #include "core/types.h"
 
 namespace Module1 {
 
 // N mod (the product of the radices), as an SL: digits popped with those radices, in
-// any order, are the same as from N itself. One pass over the stream; the memory is
-// that of a chunk and of the product.
-SL remainderOf(const Bytes& head, Source& rest, const std::vector<std::uint32_t>& radices);
+// any order, are the same as from N itself. The memory is that of a chunk and of the
+// product, whatever the length of N.
+class RemainderOf {
+public:
+    explicit RemainderOf(const std::vector<std::uint32_t>& radices);
+    ~RemainderOf();
+    RemainderOf(const RemainderOf&) = delete;
+    RemainderOf& operator=(const RemainderOf&) = delete;
+
+    // The next bytes of N, above those before.
+    void add(const std::uint8_t* data, std::size_t size);
+    // The remainder of all bytes added; zero is the empty array.
+    SL digits();
+
+private:
+    class Sum;
+    std::unique_ptr<Sum> sum_;
+    // The bytes go in whole chunks, whatever pieces they came in: one power serves them all.
+    Bytes chunk_;
+};
 
 }  // namespace Module1

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "core/arrays.h"
-#include "core/platform.h"
 
 namespace Module1 {
 namespace {
@@ -52,16 +51,9 @@ struct Reciprocal {
 
 }  // namespace
 
-void mulSL(SL& num, std::int32_t osn, std::int32_t n)
+bool mulSL(SL& num, std::int32_t osn, std::int32_t n)
 {
-    if (osn == 0) {
-        report("err mulSL: osn=0");
-        return;
-    }
-    if (n >= osn) {
-        report("err mulSL: n>=osn");
-        return;
-    }
+    if (osn == 0 || n >= osn) return false;
     if (num.empty()) num.push_back(0);
     // Invariant: carry = (digits done so far) * osn + n, shifted down past those digits.
     // Bases and digits outside 0..2^31 are outside the data model; as unsigned they at
@@ -82,14 +74,12 @@ void mulSL(SL& num, std::int32_t osn, std::int32_t n)
         carry = b >> 8;
     }
     for (; carry != 0; carry >>= 8) num.push_back(static_cast<std::uint8_t>(carry));
+    return true;
 }
 
 std::int32_t divSL(SL& num, std::int32_t d)
 {
-    if (d == 0) {
-        report("divSL на 0");
-        return 0;
-    }
+    if (d == 0) return 0;
     if (num.empty()) return 0;
     const Reciprocal rec(static_cast<std::uint32_t>(d));
     std::uint8_t* p = num.data();

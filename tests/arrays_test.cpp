@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/recorder.h"
 
 using namespace Module1;
 
@@ -21,15 +20,13 @@ TEST(Arrays, BytesAndValsConvertBothWays)
     EXPECT_TRUE(vals.empty());
 }
 
-TEST(Arrays, ValueAbove255EndsTheProgram)
+TEST(Arrays, ValueAbove255Overflows)
 {
-    Recorder rec;
     Bytes out;
-    valsToBytes({0, 255}, out);
+    EXPECT_TRUE(valsToBytes({0, 255}, out));
     EXPECT_EQ(out, (Bytes{0, 255}));
-    EXPECT_TRUE(rec.messages.empty());
-    EXPECT_THROW(valsToBytes({1, 256, 2}, out), ProgramEnded);
-    EXPECT_EQ(rec.prompts(), std::vector<std::string>{"переполнение"});
+    EXPECT_FALSE(valsToBytes({1, 256, 2}, out));
+    EXPECT_EQ(out, (Bytes{0, 255})) << "an overflow leaves the bytes";
 }
 
 TEST(Arrays, EraseEmpties)

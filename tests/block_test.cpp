@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "app/steps.h"
 #include "tests/files.h"
 #include "tests/recorder.h"
 

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/recorder.h"
+#include <string>
+
 
 using namespace Module1;
 
@@ -24,27 +25,27 @@ TEST(Codes, WritesTable)
         std::vector<Write> writes;
         Bits bits;
         std::int32_t end;
-        std::vector<std::string> reports;
+        bool sound;  // false: a misuse that no input of the formats reaches
     } cases[] = {
-        {"unary 0 then 3", {}, 0, {{0, unary}, {3, unary}}, {1, 0, 0, 0, 1}, 5, {}},
-        {"fixed 6 in 4", {}, 0, {{6, 4}}, {0, 1, 1, 0}, 4, {}},
-        {"5 does not fit 2 bits", {}, 0, {{5, 2}}, {1, 0}, 2, {"число не влазит "}},
-        {"16 bits are fine", {}, 0, {{0, 16}}, Bits(16, 0), 16, {}},
+        {"unary 0 then 3", {}, 0, {{0, unary}, {3, unary}}, {1, 0, 0, 0, 1}, 5, true},
+        {"fixed 6 in 4", {}, 0, {{6, 4}}, {0, 1, 1, 0}, 4, true},
+        {"5 does not fit 2 bits", {}, 0, {{5, 2}}, {1, 0}, 2, false},
+        {"16 bits are fine", {}, 0, {{0, 16}}, Bits(16, 0), 16, true},
         {"17 bits are reported, still written", {}, 0, {{1, 17}}, [] { Bits b(17, 0); b[0] = 1; return b; }(), 17,
-         {"max 16 bit"}},
-        {"growth counts from the old end", {0}, 0, {{0, 2}, {0, unary}}, {0, 0, 1}, 3, {}},
-        {"negative: magnitude", {}, 0, {{-5, 4}}, {1, 0, 1, 0}, 4, {"d<-"}},
-        {"selector 0 writes nothing", {1}, 1, {{7, 0}}, {1}, 1, {}},
-        {"written over, not inserted", {1, 1, 1, 1, 1}, 1, {{2, unary}}, {1, 0, 0, 1, 1}, 4, {}},
+         false},
+        {"growth counts from the old end", {0}, 0, {{0, 2}, {0, unary}}, {0, 0, 1}, 3, true},
+        {"negative: magnitude", {}, 0, {{-5, 4}}, {1, 0, 1, 0}, 4, false},
+        {"selector 0 writes nothing", {1}, 1, {{7, 0}}, {1}, 1, true},
+        {"written over, not inserted", {1, 1, 1, 1, 1}, 1, {{2, unary}}, {1, 0, 0, 1, 1}, 4, true},
     };
     for (const auto& c : cases) {
-        Recorder rec;
         Bits b = c.start;
         std::int32_t cursor = c.cursor;
-        for (const Write& w : c.writes) writeCode(b, w.v, w.sel, cursor);
+        bool sound = true;
+        for (const Write& w : c.writes) sound = writeCode(b, w.v, w.sel, cursor) && sound;
         EXPECT_EQ(b, c.bits) << c.name;
         EXPECT_EQ(cursor, c.end) << c.name;
-        EXPECT_EQ(rec.prompts(), c.reports) << c.name;
+        EXPECT_EQ(sound, c.sound) << c.name;
     }
 }
 
@@ -80,21 +81,17 @@ TEST(Codes, FixedReadsPastTheEndCountZero)
 
 TEST(Codes, SpreadingAndGathering)
 {
-    Recorder rec;
     Bits b;
-    valsToBits({5, 256}, b, 8);
+    EXPECT_FALSE(valsToBits({5, 256}, b, 8)) << "256 is wider than 8 bits";
     EXPECT_EQ(b, (Bits{1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(rec.prompts(), std::vector<std::string>{"слишком большое число=256 Max=255"});
 
-    rec.messages.clear();
     b = {1, 1};
-    valsToBits({1}, b, 0);
+    EXPECT_FALSE(valsToBits({1}, b, 0));
     EXPECT_EQ(b, (Bits{1, 1}));
-    EXPECT_EQ(rec.prompts(), std::vector<std::string>{"1-16"});
 
     const Bits eleven{1, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1};
     Vals v;
-    bitsToVals(eleven, v, 8);
+    EXPECT_TRUE(bitsToVals(eleven, v, 8));
     EXPECT_EQ(v, (Vals{129, 5}));
     EXPECT_EQ(eleven.size(), 11u);
     bitsToVals({}, v, 8);
@@ -106,6 +103,7 @@ TEST(Codes, SpreadingAndGathering)
     bitsToVals(b, v, 8);
     EXPECT_EQ(v, all);
 
-    EXPECT_THROW(bitsToVals(eleven, v, 0), ProgramEnded);
-    EXPECT_EQ(rec.messages.size(), 1u) << "width 0 ends the program without a message";
+    EXPECT_TRUE(valsToBits(all, b, 8));
+    EXPECT_FALSE(bitsToVals(eleven, v, 0)) << "width 0";
+    EXPECT_EQ(v, all) << "width 0 leaves the values";
 }

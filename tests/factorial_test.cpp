@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "longnum/number_reader.h"
+#include "app/number_reader.h"
 #include "longnum/sl.h"
 #include "tests/recorder.h"
 

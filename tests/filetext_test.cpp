@@ -1,4 +1,4 @@
-#include "core/filetext.h"
+#include "app/filetext.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,9 +14,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "core/cleanup.h"
-#include "core/output_file.h"
-#include "core/stream.h"
+#include "app/cleanup.h"
+#include "app/output_file.h"
+#include "app/stream.h"
 #include "tests/files.h"
 #include "tests/recorder.h"
 

@@ -1,4 +1,4 @@
-#include "core/frame.h"
+#include "app/frame.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <csignal>
 #include <filesystem>
 
-#include "core/platform.h"
+#include "app/platform.h"
 #include "tests/files.h"
 #include "tests/recorder.h"
 

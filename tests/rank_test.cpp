@@ -6,6 +6,7 @@
 #include <numeric>
 #include <random>
 
+#include "app/steps.h"
 #include "longnum/sl.h"
 #include "tests/files.h"
 #include "tests/recorder.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/platform.h"
+#include "app/platform.h"
 
 struct ProgramEnded {};
 

@@ -5,7 +5,6 @@
 #include <random>
 
 #include "tests/files.h"
-#include "tests/recorder.h"
 
 using namespace Module1;
 
@@ -16,29 +15,27 @@ TEST(SL, MultiplyTable)
         SL num;
         std::int32_t osn, n;
         SL result;
-        const char* report;
+        bool misuse;  // no input of the formats reaches it
     } cases[] = {
-        {"empty, 5, 0", {}, 5, 0, {0x00}, nullptr},
-        {"empty, 256, 255", {}, 256, 255, {0xFF}, nullptr},
-        {"FF, 256, 255", {0xFF}, 256, 255, {0xFF, 0xFF}, nullptr},
-        {"FF FF, 2, 1", {0xFF, 0xFF}, 2, 1, {0xFF, 0xFF, 0x01}, nullptr},
-        {"10, 20, 19", {0x10}, 20, 19, {0x53, 0x01}, nullptr},
-        {"00, 7, 0", {0x00}, 7, 0, {0x00}, nullptr},
-        {"top zeros stay", {0x05, 0x00, 0x00}, 100, 0, {0xF4, 0x01, 0x00}, nullptr},
-        {"n >= osn", {}, 12, 12, {}, "err mulSL: n>=osn"},
-        {"osn = 0", {0x03}, 0, 0, {0x03}, "err mulSL: osn=0"},
+        {"empty, 5, 0", {}, 5, 0, {0x00}, false},
+        {"empty, 256, 255", {}, 256, 255, {0xFF}, false},
+        {"FF, 256, 255", {0xFF}, 256, 255, {0xFF, 0xFF}, false},
+        {"FF FF, 2, 1", {0xFF, 0xFF}, 2, 1, {0xFF, 0xFF, 0x01}, false},
+        {"10, 20, 19", {0x10}, 20, 19, {0x53, 0x01}, false},
+        {"00, 7, 0", {0x00}, 7, 0, {0x00}, false},
+        {"top zeros stay", {0x05, 0x00, 0x00}, 100, 0, {0xF4, 0x01, 0x00}, false},
+        {"n >= osn", {}, 12, 12, {}, true},
+        {"osn = 0", {0x03}, 0, 0, {0x03}, true},
         // Eight digits and more go through the wide loop: carries must cross it.
-        {"carry through the wide loop", hex("FF FF FF FF FF FF FF FF FF"), 256, 255, hex("FF FF FF FF FF FF FF FF FF FF"), nullptr},
-        {"carry across a limb", hex("00 00 00 00 00 00 00 80 00"), 2, 1, hex("01 00 00 00 00 00 00 00 01"), nullptr},
-        {"zeros by the largest base", hex("00 00 00 00 00 00 00 00 00 00 00 00"), 8388608, 0, hex("00 00 00 00 00 00 00 00 00 00 00 00"), nullptr},
+        {"carry through the wide loop", hex("FF FF FF FF FF FF FF FF FF"), 256, 255, hex("FF FF FF FF FF FF FF FF FF FF"), false},
+        {"carry across a limb", hex("00 00 00 00 00 00 00 80 00"), 2, 1, hex("01 00 00 00 00 00 00 00 01"), false},
+        {"zeros by the largest base", hex("00 00 00 00 00 00 00 00 00 00 00 00"), 8388608, 0, hex("00 00 00 00 00 00 00 00 00 00 00 00"), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Recorder rec;
         SL num = c.num;
-        mulSL(num, c.osn, c.n);
+        EXPECT_EQ(mulSL(num, c.osn, c.n), !c.misuse);
         EXPECT_EQ(num, c.result);
-        EXPECT_EQ(rec.prompts(), c.report ? std::vector<std::string>{c.report} : std::vector<std::string>{});
     }
 }
 
@@ -50,25 +47,22 @@ TEST(SL, DivideTable)
         std::int32_t d;
         SL result;
         std::int32_t r;
-        const char* report;
     } cases[] = {
-        {"0A 01 by 10", {0x0A, 0x01}, 10, {0x1A}, 6, nullptr},
-        {"2C 01 by 10", {0x2C, 0x01}, 10, {0x1E}, 0, nullptr},
-        {"FF FF FF by 256", {0xFF, 0xFF, 0xFF}, 256, {0xFF, 0xFF}, 255, nullptr},
-        {"00 by 5", {0x00}, 5, {}, 0, nullptr},
-        {"empty by 7", {}, 7, {}, 0, nullptr},
-        {"05 00 by 1", {0x05, 0x00}, 1, {0x05}, 0, nullptr},
-        {"by 0", {0x07}, 0, {0x07}, 0, "divSL на 0"},
-        {"borrow across a limb", hex("01 00 00 00 00 00 00 00 01"), 2, hex("00 00 00 00 00 00 00 80"), 1, nullptr},
-        {"by the largest divisor", hex("FF FF FF FF FF FF FF FF FF FF"), 8388608, hex("FF FF FF FF FF FF FF 01"), 8388607, nullptr},
+        {"0A 01 by 10", {0x0A, 0x01}, 10, {0x1A}, 6},
+        {"2C 01 by 10", {0x2C, 0x01}, 10, {0x1E}, 0},
+        {"FF FF FF by 256", {0xFF, 0xFF, 0xFF}, 256, {0xFF, 0xFF}, 255},
+        {"00 by 5", {0x00}, 5, {}, 0},
+        {"empty by 7", {}, 7, {}, 0},
+        {"05 00 by 1", {0x05, 0x00}, 1, {0x05}, 0},
+        {"by 0: a misuse, nothing happens", {0x07}, 0, {0x07}, 0},
+        {"borrow across a limb", hex("01 00 00 00 00 00 00 00 01"), 2, hex("00 00 00 00 00 00 00 80"), 1},
+        {"by the largest divisor", hex("FF FF FF FF FF FF FF FF FF FF"), 8388608, hex("FF FF FF FF FF FF FF 01"), 8388607},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Recorder rec;
         SL num = c.num;
         EXPECT_EQ(divSL(num, c.d), c.r);
         EXPECT_EQ(num, c.result);
-        EXPECT_EQ(rec.prompts(), c.report ? std::vector<std::string>{c.report} : std::vector<std::string>{});
     }
 }
 

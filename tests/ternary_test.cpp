@@ -1,4 +1,4 @@
-#include "formats/ternary.h"
+#include "app/steps.h"
 
 #include <gtest/gtest.h>
 

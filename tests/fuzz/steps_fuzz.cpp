@@ -9,11 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "core/frame.h"
-#include "core/platform.h"
+#include "app/frame.h"
+#include "app/steps.h"
+#include "app/platform.h"
 #include "formats/block.h"
-#include "formats/rank.h"
-#include "formats/ternary.h"
 
 using namespace Module1;
 

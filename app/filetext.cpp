@@ -1,7 +1,7 @@
-#include "core/filetext.h"
+#include "app/filetext.h"
 
-#include "core/output_file.h"
-#include "core/platform.h"
+#include "app/output_file.h"
+#include "app/platform.h"
 
 namespace Module1 {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "core/output_file.h"
-#include "core/progress.h"
-#include "core/types.h"
+#include "app/output_file.h"
+#include "app/work_progress.h"
+#include "app/bytes.h"
 
 namespace Module1 {
 
@@ -21,7 +21,7 @@ public:
     std::size_t read(std::uint8_t* buffer, std::size_t max);
     bool failed() const { return failed_; }
     // Bytes read so far move this, when one is given.
-    void track(Progress* progress) { progress_ = progress; }
+    void track(WorkProgress* progress) { progress_ = progress; }
 
 protected:
     // The next bytes, 0 at the end, -1 on failure.
@@ -30,7 +30,7 @@ protected:
 private:
     bool failed_ = false;
     bool ended_ = false;
-    Progress* progress_ = nullptr;
+    WorkProgress* progress_ = nullptr;
 };
 
 class Sink {
@@ -137,7 +137,7 @@ protected:
 // файла". With streams allowed, as on the command line, "-" is standard input and pipes
 // and devices are read as they come. With progress given, its total is the file's size and
 // every byte read moves it.
-std::unique_ptr<FdSource> openSource(const std::string& path, bool streams, Progress* progress = nullptr);
+std::unique_ptr<FdSource> openSource(const std::string& path, bool streams, WorkProgress* progress = nullptr);
 
 // What a step reads, and its writers gather, at a time: large enough that the calls
 // into the system cost next to nothing.

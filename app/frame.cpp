@@ -1,6 +1,6 @@
-#include "core/frame.h"
+#include "app/frame.h"
 
-#include "core/platform.h"
+#include "app/platform.h"
 
 namespace Module1 {
 
@@ -19,7 +19,7 @@ bool runStep(const FileOperation& op, const Ends& ends, const Plot& plot)
     return true;
 }
 
-bool runFileOperation(const FileOperation& op, const std::string& base, const Plot& plot, Progress* progress)
+bool runFileOperation(const FileOperation& op, const std::string& base, const Plot& plot, WorkProgress* progress)
 {
     const Ends files{[&]() -> std::unique_ptr<Source> { return openSource(base + op.inSuffix, false, progress); },
                      [&]() -> std::unique_ptr<Sink> {

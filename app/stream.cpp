@@ -1,4 +1,4 @@
-#include "core/stream.h"
+#include "app/stream.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/platform.h"
-#include "core/write_fully.h"
+#include "app/platform.h"
+#include "app/write_fully.h"
 
 namespace Module1 {
 
@@ -79,7 +79,7 @@ std::uint64_t forEachChunk(Source& in, const std::function<void(const std::uint8
     return total;
 }
 
-std::unique_ptr<FdSource> openSource(const std::string& path, bool streams, Progress* progress)
+std::unique_ptr<FdSource> openSource(const std::string& path, bool streams, WorkProgress* progress)
 {
     std::unique_ptr<FdSource> in;
     struct stat st {};

@@ -1,4 +1,4 @@
-#include "core/output_file.h"
+#include "app/output_file.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <random>
 
-#include "core/cleanup.h"
-#include "core/write_fully.h"
+#include "app/cleanup.h"
+#include "app/write_fully.h"
 
 namespace Module1 {
 namespace {

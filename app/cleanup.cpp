@@ -1,4 +1,4 @@
-#include "core/cleanup.h"
+#include "app/cleanup.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "longnum/number_reader.h"
+#include "app/number_reader.h"
 
 #include <charconv>
 #include <cfenv>

@@ -1,8 +1,8 @@
-#include "core/platform.h"
+#include "app/platform.h"
 
 #include <cstdlib>
 
-#include "core/cleanup.h"
+#include "app/cleanup.h"
 
 namespace Module1 {
 namespace {

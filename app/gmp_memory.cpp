@@ -1,4 +1,4 @@
-#include "longnum/gmp_memory.h"
+#include "app/gmp_memory.h"
 
 #include <gmp.h>
 #include <sys/mman.h>

@@ -4,12 +4,12 @@
 #include <functional>
 #include <string>
 
-#include "core/progress.h"
+#include "app/work_progress.h"
 
 namespace Module1 {
 
 // A piece of work that may run long; it adds to the progress it is given as it goes.
-using LongWork = std::function<void(Progress&)>;
+using LongWork = std::function<void(WorkProgress&)>;
 
 class Platform {
 public:
@@ -23,7 +23,7 @@ public:
     // and keeps painting; here it simply runs.
     virtual void runLong(const LongWork& work)
     {
-        Progress progress;
+        WorkProgress progress;
         work(progress);
     }
 };

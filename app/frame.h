@@ -5,10 +5,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "core/progress.h"
-#include "core/stream.h"
-#include "core/types.h"
+#include "app/bytes.h"
+#include "app/stream.h"
+#include "app/work_progress.h"
 
 namespace Module1 {
 
@@ -42,7 +43,7 @@ bool runStep(const FileOperation& op, const Ends& ends, const Plot& plot);
 
 // The window's road: base + the input suffix is read, base + the output suffix written.
 // The bytes read move progress, when one is given.
-bool runFileOperation(const FileOperation& op, const std::string& base, const Plot& plot, Progress* progress = nullptr);
+bool runFileOperation(const FileOperation& op, const std::string& base, const Plot& plot, WorkProgress* progress = nullptr);
 
 // A step on bytes in memory, given out in chunks of at most 'chunk' bytes: the output, or
 // none when the step refused.

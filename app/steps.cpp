@@ -1,0 +1,66 @@
+#include "app/steps.h"
+
+#include <memory>
+
+#include "app/platform.h"
+#include "zorbaton.h"
+
+namespace Module1 {
+namespace {
+
+struct StreamFree {
+    void operator()(zorbaton_stream* s) const { zorbaton_free(s); }
+};
+using Stream = std::unique_ptr<zorbaton_stream, StreamFree>;
+
+// The sink keeps its own failure, which the frame reports at the end: the step goes on
+// to its plot and its own report first.
+int toSink(void* user, const void* data, std::size_t size)
+{
+    static_cast<Sink*>(user)->write(static_cast<const std::uint8_t*>(data), size);
+    return 0;
+}
+
+enum class Plots { before, after, never };  // packing plots its input, "ungzip3" its output
+
+bool runFormat(bool pack, zorbaton_format format, Plots plots, Source& in, Sink& out, const Plot& plot)
+{
+    const Stream s(pack ? zorbaton_pack_new(format, toSink, &out) : zorbaton_restore_new(format, toSink, &out));
+    if (!s) {
+        report(zorbaton_message(ZORBATON_NO_MEMORY));
+        return false;
+    }
+    // The window reads the whole input, also past a refusal: the plot shows every value.
+    forEachChunk(in, [&s](const std::uint8_t* chunk, std::size_t n) { zorbaton_feed(s.get(), chunk, n); });
+    if (in.failed()) return false;
+    const zorbaton_status status = zorbaton_finish(s.get());
+    const std::size_t range = format == ZORBATON_GZ3 ? 65536 : 256;
+    if (plots == Plots::before || (plots == Plots::after && status == ZORBATON_OK)) {
+        Counts counts(range);
+        zorbaton_counts(s.get(), counts.data(), counts.size());
+        plot(counts);
+    }
+    switch (status) {
+    case ZORBATON_OK: return true;
+    case ZORBATON_NOT_TERNARY:
+        report(zorbaton_message(status));
+        endProgram();
+    case ZORBATON_DAMAGED:
+        report(zorbaton_message(status));
+        return format == ZORBATON_GZ2;  // what a damaged .gz2 restores stands
+    default:
+        report(zorbaton_message(status));
+        return false;
+    }
+}
+
+}  // namespace
+
+bool gzip2Step(Source& in, Sink& out, const Plot& plot) { return runFormat(true, ZORBATON_GZ2, Plots::before, in, out, plot); }
+bool ungzip2Step(Source& in, Sink& out, const Plot& plot) { return runFormat(false, ZORBATON_GZ2, Plots::never, in, out, plot); }
+bool gzip3Step(Source& in, Sink& out, const Plot& plot) { return runFormat(true, ZORBATON_GZ3, Plots::before, in, out, plot); }
+bool ungzip3Step(Source& in, Sink& out, const Plot& plot) { return runFormat(false, ZORBATON_GZ3, Plots::after, in, out, plot); }
+bool gzip4Step(Source& in, Sink& out, const Plot& plot) { return runFormat(true, ZORBATON_GZ4, Plots::before, in, out, plot); }
+bool ungzip4Step(Source& in, Sink& out, const Plot& plot) { return runFormat(false, ZORBATON_GZ4, Plots::never, in, out, plot); }
+
+}  // namespace Module1

@@ -1,0 +1,32 @@
+#pragma once
+// Where the bytes a step makes go, a piece at a time: memory, or whatever the caller of
+// the library hands over. A write that fails stops the step.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/types.h"
+
+namespace Module1 {
+
+class Output {
+public:
+    virtual ~Output() = default;
+    // false when the bytes could not be taken; nothing more is written then.
+    virtual bool write(const std::uint8_t* data, std::size_t size) = 0;
+};
+
+class MemoryOutput final : public Output {
+public:
+    Bytes bytes;
+    bool write(const std::uint8_t* data, std::size_t size) override
+    {
+        bytes.insert(bytes.end(), data, data + size);
+        return true;
+    }
+};
+
+// What the steps gather before they write, and what they take at a time: large enough
+// that the calls to the output cost next to nothing.
+inline constexpr std::size_t outputChunk = std::size_t{1} << 18;
+
+}  // namespace Module1
