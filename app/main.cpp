@@ -4,11 +4,13 @@
 #include "app/Form1.h"
 #include "app/QtPlatform.h"
 #include "app/command_line.h"
+#include "app/gmp_memory.h"
 #include "app/cleanup.h"
 
 int main(int argc, char* argv[])
 {
     Module1::installSignalCleanup();
+    Module1::useGmpPageMemory();  // the program's choice for its process, not the library's
     // The command line needs no display: it is over before any window exists.
     if (const std::optional<int> status = runCommandLine(argc, argv)) return *status;
     QApplication app(argc, argv);

@@ -125,11 +125,11 @@ class _Stream:
 
     def __init__(self, fmt):
         self._fmt = _format(fmt)
-        self._chunks = []
-        chunks = self._chunks
+        self._out = bytearray()
+        out = self._out
 
         def write(_user, data, size):
-            chunks.append(ctypes.string_at(data, size))
+            out.extend((ctypes.c_char * size).from_address(data))  # one copy, straight in
             return 0
 
         self._write = _WRITE(write)  # kept alive as long as the stream
@@ -139,8 +139,8 @@ class _Stream:
             raise MemoryError("zorbaton: no memory for a stream")
 
     def _take(self):
-        out = b"".join(self._chunks)
-        self._chunks.clear()
+        out = bytes(self._out)
+        self._out.clear()
         return out
 
     def feed(self, data):
@@ -148,7 +148,7 @@ class _Stream:
         pointer, size, _keep = _pointer(data)
         status = _lib.zorbaton_feed(self._s, pointer, size)
         if status != _OK:
-            self._chunks.clear()
+            self._out.clear()
             raise Error(status)
         return self._take()
 
@@ -189,12 +189,12 @@ class Restorer(_Stream):
 
 
 def _whole(stream, data):
-    try:
-        head = stream.feed(data)
-        return head + stream.finish()
-    except Damaged as e:
-        e.data = head + e.data
-        raise
+    """All of data through the stream, the output taken once: no copy of it on the way."""
+    pointer, size, _keep = _pointer(data)
+    status = _lib.zorbaton_feed(stream._s, pointer, size)
+    if status != _OK:
+        raise Error(status)
+    return stream.finish()
 
 
 def pack(fmt, data):
