@@ -109,8 +109,10 @@ zorbaton_stream* zorbaton_restore_new(zorbaton_format format, zorbaton_write_fn 
 zorbaton_status zorbaton_feed(zorbaton_stream* s, const void* data, size_t size)
 {
     if (s == nullptr || s->finished || (data == nullptr && size > 0)) return ZORBATON_MISUSE;
-    if (size == 0) return step(s, [] { return Status::ok; });
-    return step(s, [&] { return s->codec->feed(static_cast<const std::uint8_t*>(data), size); });
+    // Nothing fed still answers as the stream stands: a refusal stays.
+    static const std::uint8_t none = 0;
+    const auto* bytes = size == 0 ? &none : static_cast<const std::uint8_t*>(data);
+    return step(s, [&] { return s->codec->feed(bytes, size); });
 }
 
 zorbaton_status zorbaton_finish(zorbaton_stream* s)

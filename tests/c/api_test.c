@@ -178,6 +178,7 @@ static void test_statuses(void)
         CHECK(zorbaton_feed(s, more, 512) == ZORBATON_OK);
         CHECK(zorbaton_feed(s, more, 1) == ZORBATON_NOT_A_BLOCK);
         CHECK(zorbaton_feed(s, more, 1) == ZORBATON_NOT_A_BLOCK);
+        CHECK(zorbaton_feed(s, NULL, 0) == ZORBATON_NOT_A_BLOCK);
         CHECK(zorbaton_finish(s) == ZORBATON_NOT_A_BLOCK);
         zorbaton_free(s);
         free(b.data);
