@@ -40,18 +40,10 @@ bool runFormat(bool pack, zorbaton_format format, Plots plots, Source& in, Sink&
         zorbaton_counts(s.get(), counts.data(), counts.size());
         plot(counts);
     }
-    switch (status) {
-    case ZORBATON_OK: return true;
-    case ZORBATON_NOT_TERNARY:
-        report(zorbaton_message(status));
-        endProgram();
-    case ZORBATON_DAMAGED:
-        report(zorbaton_message(status));
-        return format == ZORBATON_GZ2;  // what a damaged .gz2 restores stands
-    default:
-        report(zorbaton_message(status));
-        return false;
-    }
+    if (status == ZORBATON_OK) return true;
+    report(zorbaton_message(status));
+    if (status == ZORBATON_NOT_TERNARY) endProgram();
+    return status == ZORBATON_DAMAGED && format == ZORBATON_GZ2;  // what a damaged .gz2 restores stands
 }
 
 }  // namespace

@@ -70,11 +70,6 @@ Bytes packBlock(const Vals& w, std::int32_t m)
     return output;
 }
 
-Status write(Output& out, const Bytes& bytes)
-{
-    return bytes.empty() || out.write(bytes.data(), bytes.size()) ? Status::ok : Status::writeFailed;
-}
-
 // Every word counts for the plot and the minimum; only a block of 256 is stored.
 class Gzip3Packer final : public Codec {
 public:
@@ -104,7 +99,7 @@ public:
         bytesToWords(first_, w);
         const std::int32_t m = *std::min_element(w.begin(), w.end());
         if (m > largestMinimum) return Status::blockMinimum;
-        return write(out_, packBlock(w, m));
+        return writeBytes(out_, packBlock(w, m));
     }
 
     bool counts(Counts& counts) const override
@@ -158,17 +153,16 @@ public:
             if (word > 65535) return status_ = Status::damaged;  // no word of a block was that large
             v[i] = static_cast<std::int32_t>(word);
         }
-        counts_ = Counts(65536);
         for (std::int32_t word : v) ++counts_[static_cast<std::size_t>(word)];
         Bytes output;
         wordsToBytes(v, output);
-        return status_ = write(out_, output);
+        return status_ = writeBytes(out_, output);
     }
 
     // The restored words, once they are known.
     bool counts(Counts& counts) const override
     {
-        counts = counts_.empty() ? Counts(65536) : counts_;
+        counts = counts_;
         return true;
     }
 
@@ -206,7 +200,7 @@ private:
     Bytes head_;
     std::array<std::int32_t, blockWords> a_{};
     std::unique_ptr<RemainderOf> rest_;
-    Counts counts_;
+    Counts counts_ = Counts(65536);
     Status status_ = Status::ok;
 };
 

@@ -45,6 +45,12 @@ public:
     }
 };
 
+// The whole of bytes to the output: ok, or writeFailed.
+inline Status writeBytes(Output& out, const Bytes& bytes)
+{
+    return out.write(bytes.data(), bytes.size()) ? Status::ok : Status::writeFailed;
+}
+
 enum class Format { gz2 = 2, gz3 = 3, gz4 = 4 };
 
 // None for a format that does not exist.

@@ -63,7 +63,7 @@ public:
             mulSL(n, cnt, j);
             removeVal(v, i);
         }
-        return out_.write(n.data(), n.size()) ? Status::ok : Status::writeFailed;
+        return writeBytes(out_, n);
     }
 
     bool counts(Counts& counts) const override
@@ -107,7 +107,7 @@ public:
         }
         Bytes output;
         valsToBytes(a, output);
-        return out_.write(output.data(), output.size()) ? Status::ok : Status::writeFailed;
+        return writeBytes(out_, output);
     }
 
 private:

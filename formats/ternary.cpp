@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 
-
 namespace Module1 {
 namespace {
 
@@ -317,9 +316,8 @@ public:
     Status feed(const std::uint8_t* data, std::size_t n) override
     {
         if (values_.failed()) return Status::writeFailed;
-        // The state stays in locals: kept in members, it would go through memory at
-        // every byte.
-        ValueWriter& values = values_;
+        // The count stays in a local while the bytes go: kept in a member, it would go
+        // through memory at every byte.
         std::uint64_t zeros = zeros_;  // since the last 1
         const auto byte = [&](std::uint8_t b) {
             if (b == 0) {
@@ -328,18 +326,18 @@ public:
             }
             if (zeros < 8) {
                 const CarriedCodes& c = carriedCodes[zeros][b];
-                std::memcpy(values.reserve(), c.values, sizeof c.values);
-                values.added(c.count);
+                std::memcpy(values_.reserve(), c.values, sizeof c.values);
+                values_.added(c.count);
                 zeros = c.trail;
                 return;
             }
             const ByteCodes& t = byteCodes[b];
             zeros += t.lead;
-            if (zeros >= 2) values.addTwos(zeros / 2);
-            std::uint8_t* p = values.reserve();
+            if (zeros >= 2) values_.addTwos(zeros / 2);
+            std::uint8_t* p = values_.reserve();
             *p = zeros % 2 == 0 ? 1 : 0;
             std::memcpy(p + 1, t.values, sizeof t.values);
-            values.added(1 + t.count);
+            values_.added(1 + t.count);
             zeros = t.trail;
         };
         std::size_t i = 0;
@@ -354,7 +352,7 @@ public:
         }
         for (; i < n; ++i) byte(data[i]);
         zeros_ = zeros;
-        return values.failed() ? Status::writeFailed : Status::ok;
+        return values_.failed() ? Status::writeFailed : Status::ok;
     }
 
     // A stream that ends in no terminator is damaged; the last value goes in any case.

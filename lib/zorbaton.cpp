@@ -31,8 +31,6 @@ zorbaton_status toC(Status s)
     return ZORBATON_MISUSE;
 }
 
-bool known(zorbaton_format f) { return f == ZORBATON_GZ2 || f == ZORBATON_GZ3 || f == ZORBATON_GZ4; }
-
 }  // namespace
 
 struct zorbaton_stream {
@@ -47,12 +45,12 @@ namespace {
 
 zorbaton_stream* newStream(bool pack, zorbaton_format format, zorbaton_write_fn write, void* user) noexcept
 {
-    if (write == nullptr || !known(format)) return nullptr;
+    if (write == nullptr) return nullptr;
     try {
         auto s = std::make_unique<zorbaton_stream>(write, user);
         const auto f = static_cast<Format>(format);
         s->codec = pack ? newPacker(f, s->out) : newRestorer(f, s->out);
-        return s->codec ? s.release() : nullptr;
+        return s->codec ? s.release() : nullptr;  // none for a format that does not exist
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
