@@ -1,109 +1,55 @@
 #include "app/command_line.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "app/operations.h"
+#include "app/command_options.h"
+#include "app/command_output.h"
+#include "app/factorial_digits.h"
 #include "app/filetext.h"
 #include "app/frame.h"
+#include "app/operations.h"
 #include "app/platform.h"
-#include "app/write_fully.h"
-#include "app/factorial_digits.h"
+#include "app/shown_name.h"
+#include "app/terminal_reports.h"
 #include "zorbaton.h"
+
+using namespace Module1;
 
 namespace {
 
 constexpr int usageError = 2;
 
-struct ProgramEnded {};  // a report that ends the window ends only the file at hand here
-
-// Reports go to standard error as "zorbaton: FILE: text"; "ok" only when asked for.
-class StderrPlatform final : public Module1::Platform {
-public:
-    explicit StderrPlatform(bool verbose) : verbose_(verbose) {}
-
-    void startFile(const std::string& name)
-    {
-        name_ = name;
-        clean_ = true;
-    }
-    // Whether the file at hand ended in "ok" with no other message.
-    bool clean() const { return clean_; }
-
-    void message(const std::string& prompt, const std::string&) override
-    {
-        if (prompt != "ok")
-            clean_ = false;
-        else if (!verbose_)
-            return;
-        std::lock_guard<std::mutex> lock(line_);
-        if (lineShown_) std::fputs("\r\033[K", stderr);  // over the progress line, which comes back
-        std::fprintf(stderr, "zorbaton: %s: %s\n", name_.c_str(), prompt.c_str());
-    }
-    [[noreturn]] void endProgram() override { throw ProgramEnded{}; }
-
-    // On a terminal, work that takes longer than a second shows how far it has come, on
-    // one line kept up to date and cleared at the end.
-    void runLong(const Module1::LongWork& work) override
-    {
-        Module1::WorkProgress progress;
-        if (::isatty(STDERR_FILENO) == 0) {
-            work(progress);
-            return;
-        }
-        std::atomic<bool> done{false};
-        std::thread worker([&] {
-            work(progress);
-            done = true;
-        });
-        const auto start = std::chrono::steady_clock::now();
-        while (!done) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (done || std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) continue;
-            std::lock_guard<std::mutex> lock(line_);
-            std::fprintf(stderr, "\rzorbaton: %s: %3d%%", name_.c_str(), static_cast<int>(progress.fraction() * 100));
-            lineShown_ = true;
-        }
-        worker.join();
-        if (lineShown_) std::fputs("\r\033[K", stderr);
-        lineShown_ = false;
-    }
-
-private:
-    bool verbose_;
-    std::string name_;
-    bool clean_ = true;
-    std::mutex line_;         // the progress line and the messages, one at a time
-    bool lineShown_ = false;  // the progress line stands on the terminal
-};
-
-int usage(const char* what)
+int usage(const std::string& what)
 {
-    std::fprintf(stderr, "zorbaton: %s\nTry 'zorbaton --help'.\n", what);
+    std::fprintf(stderr, "zorbaton: %s\nTry 'zorbaton --help'.\n", what.c_str());
     return usageError;
+}
+
+// Characters, not bytes: the captions are UTF-8.
+std::size_t widthOf(const std::string& s)
+{
+    std::size_t shown = 0;
+    for (char c : s) shown += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return shown;
 }
 
 int help()
 {
-    std::printf("usage: zorbaton SUBCOMMAND [OPTIONS] FILE...\n"
+    std::printf("usage: zorbaton SUBCOMMAND [OPTIONS] [FILE]...\n"
                 "       zorbaton factorial [-o FILE] N\n"
                 "       zorbaton [FILE]    the window, with FILE in the box of its format\n\n"
                 "Each subcommand does what its button in the window does:\n");
-    for (const Operation& op : operations()) {
+    for (const char* command : {"gzip2", "ungzip2", "gzip3", "ungzip3", "gzip4", "ungzip4", "factorial"}) {
+        const Operation& op = *operationNamed(command);
         std::string button = std::string("\"") + op.caption + "\"";
-        // Padded by characters, not bytes: the captions are UTF-8.
-        std::size_t shown = 0;
-        for (char c : button) shown += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-        button.append(shown < 16 ? 16 - shown : 1, ' ');
+        button.append(16 - std::min<std::size_t>(widthOf(button), 15), ' ');
         if (!op.onFile())
             std::printf("  %-10s %sN -> the digits of N!\n", op.command, button.c_str());
         else if (*op.file.inSuffix == '\0')
@@ -112,24 +58,27 @@ int help()
             std::printf("  %-10s %sFILE%s (or FILE) -> FILE%s\n", op.command, button.c_str(), op.file.inSuffix,
                         op.file.outSuffix);
     }
-    std::printf("\nOptions:\n"
-                "  -c, --stdout   write to standard output; FILE - reads standard input and writes there\n"
-                "  -o FILE        factorial: write exactly the digits to FILE\n"
-                "  -v, --verbose  say \"ok\" for every file done\n"
-                "  -h, --help     this text\n"
-                "  -V, --version  the version\n\n"
-                "Messages are those of the window, as \"zorbaton: FILE: message\". A file that fails is\n"
-                "left unwritten and the next ones still go. Exit status: 0 when every file ended in\n"
+    std::printf("\nWith no FILE, or with -, standard input goes to standard output. The input is\n"
+                "always kept, and an existing output is replaced only with -f.\n\n"
+                "Options:\n"
+                "  -c, --stdout       write to standard output\n"
+                "  -o, --output=FILE  write to FILE (one FILE, or the factorial's digits)\n"
+                "  -f, --force        replace existing outputs; binary data to or from a terminal\n"
+                "  -k, --keep         keep the input (it always is)\n"
+                "  -t, --test         restoring: check each FILE, write nothing\n"
+                "  -l, --list         restoring: the packed and restored size of each FILE\n"
+                "  -q, --quiet        say nothing but usage errors\n"
+                "  -v, --verbose      say \"ok\" for every file done\n"
+                "  -h, --help         this text\n"
+                "  -V, --version      the version\n\n"
+                "Messages are those of the window, as \"zorbaton: FILE: message\", with the\n"
+                "system's reason after a failed read or write. A file that fails is left\n"
+                "unwritten and the next ones still go. Exit status: 0 when every file ended in\n"
                 "\"ok\" and nothing else, 1 otherwise, 2 for a wrong command line.\n");
     return 0;
 }
 
-bool writeOut(const std::string& text)
-{
-    if (Module1::writeFully(STDOUT_FILENO, text.data(), text.size())) return true;
-    Module1::report("ошибка записи файла");
-    return false;
-}
+bool restores(const Operation& op) { return *op.file.inSuffix != '\0'; }
 
 bool isFile(const std::string& path)
 {
@@ -143,118 +92,203 @@ bool isStream(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode));
 }
 
-// One file through one operation; whether it ended in "ok" alone.
-bool runOnFile(const Operation& op, const std::string& name, bool toStdout, StderrPlatform& platform)
+// Where one named file's bytes come from and go.
+struct Names {
+    std::string base;   // what the output suffix is added to
+    std::string input;  // what is read
+    bool standard;      // a stream: read as named, and out to standard output
+};
+
+Names namesOf(const Operation& op, const std::string& name)
 {
-    platform.startFile(name);
     // A packed file is named as the shell completes it, or by its base.
     const std::string base =
         hasSuffix(name, op.file.inSuffix) ? name.substr(0, name.size() - std::strlen(op.file.inSuffix)) : name;
-    std::string input = base + op.file.inSuffix;
     // "-", and a stream such as <(...), are read as they are named, and what comes of
     // them goes to standard output: there is no folder to put a file beside them.
-    const bool standard = name == "-" || (!isFile(input) && isStream(name));
-    if (standard) input = name;
-    Module1::WorkProgress* progress = nullptr;
-    const Module1::Ends ends{[&]() -> std::unique_ptr<Module1::Source> { return Module1::openSource(input, true, progress); },
-                             [&]() -> std::unique_ptr<Module1::Sink> {
-                                 if (standard || toStdout) return std::make_unique<Module1::FdSink>(STDOUT_FILENO);
-                                 if (base.empty()) return std::make_unique<Module1::FailedSink>();
-                                 return std::make_unique<Module1::FileSink>(base + op.file.outSuffix);
-                             }};
+    const bool standard = name == "-" || (!isFile(base + op.file.inSuffix) && isStream(name));
+    return {base, standard ? name : base + op.file.inSuffix, standard};
+}
+
+bool toStandardOutput(const CommandOptions& o, const std::string& name)
+{
+    return !o.test && !o.list && !o.output && (o.toStdout || namesOf(*o.op, name).standard);
+}
+
+bool isTerminal(const std::string& path)
+{
+    if (const std::optional<int> fd = descriptorNamed(path)) return ::isatty(*fd) != 0;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const bool terminal = fd >= 0 && ::isatty(fd) != 0;
+    if (fd >= 0) ::close(fd);
+    return terminal;
+}
+
+// What the whole run may not do, as gzip refuses it before touching a file.
+std::string refusal(const CommandOptions& o)
+{
+    int toStdout = 0;
+    bool fromStdin = false;
+    for (const std::string& name : o.files) {
+        toStdout += toStandardOutput(o, name);
+        fromStdin = fromStdin || name == "-";
+    }
+    if (toStdout > 1) return "packed files cannot be joined: one file at a time to standard output";
+    if (o.force) return {};
+    // Every output of a file operation is binary: a terminal would take its bytes as commands.
+    if ((toStdout > 0 && ::isatty(STDOUT_FILENO) != 0) || (o.output && isTerminal(*o.output)))
+        return "binary data is not written to a terminal; -f writes it";
+    if (fromStdin && restores(*o.op) && ::isatty(STDIN_FILENO) != 0)
+        return "packed data is not read from a terminal; -f reads it";
+    return {};
+}
+
+// The output of a name, under -f's rule: a file that stands is replaced only with it.
+std::unique_ptr<Sink> outputFile(const std::string& path, const struct stat* input, const CommandOptions& o, TerminalReports& reports)
+{
+    if (o.output) {
+        if (const std::optional<int> fd = openDirect(path)) {
+            if (*fd < 0) return std::make_unique<FailedSink>(errno, path);
+            return std::make_unique<FdSink>(*fd, true, path);
+        }
+    }
+    // A link that -o names is written through; a link in the place of a default output is replaced.
+    const std::optional<std::string> target = o.output ? throughLinks(path) : path;
+    if (!target) return std::make_unique<FailedSink>(ELOOP, path);
+    struct stat st {};
+    if (!o.force && ::lstat(target->c_str(), &st) == 0) {
+        reports.say(*target, "already exists; -f replaces it");
+        return nullptr;
+    }
+    return std::make_unique<FileSink>(*target, OutputRules{input, o.force});
+}
+
+// What -l shows of one file, or of all of them: gzip's columns.
+void listLine(std::uint64_t packed, std::uint64_t restored, const std::string& name)
+{
+    const double ratio = restored == 0 ? 0.0 : 100.0 * (static_cast<double>(restored) - static_cast<double>(packed)) / static_cast<double>(restored);
+    std::printf("%19llu %19llu %5.1f%% %s\n", static_cast<unsigned long long>(packed), static_cast<unsigned long long>(restored),
+                ratio, shownName(name).c_str());
+}
+
+struct Totals {
+    std::uint64_t packed = 0, restored = 0;
+    int files = 0;
+};
+
+// One file through one operation; whether it ended in "ok" alone.
+bool runOnFile(const CommandOptions& o, const std::string& name, TerminalReports& reports, Totals& totals)
+{
+    const Operation& op = *o.op;
+    reports.startFile(name);
+    const Names names = namesOf(op, name);
+    WorkProgress* progress = nullptr;
+    const Source* opened = nullptr;
+    CountingSink* counted = nullptr;
+    const Ends ends{[&]() -> std::unique_ptr<Source> {
+                        std::unique_ptr<FdSource> in = openSource(names.input, true, progress);
+                        opened = in.get();
+                        return in;
+                    },
+                    [&](const Source& in) -> std::unique_ptr<Sink> {
+                        if (o.test || o.list) {
+                            auto sink = std::make_unique<CountingSink>();
+                            counted = sink.get();
+                            return sink;
+                        }
+                        if (o.output) return outputFile(*o.output, in.file(), o, reports);
+                        if (names.standard || o.toStdout) return std::make_unique<FdSink>(STDOUT_FILENO, false, "(standard output)");
+                        if (names.base.empty()) return std::make_unique<FailedSink>();
+                        return outputFile(names.base + op.file.outSuffix, in.file(), o, reports);
+                    }};
     bool done = false;
-    Module1::runLong([&](Module1::WorkProgress& p) {
+    runLong([&](WorkProgress& p) {
         progress = &p;
         try {
-            done = Module1::runStep(op.file, ends, [](const Module1::Counts&) {});
+            done = runStep(op.file, ends, [](const Counts&) {});
         } catch (const ProgramEnded&) {
             done = false;  // the report that ends the window ends only this file
         }
     });
-    return done && platform.clean();
-}
-
-// A whole number with an optional sign; none for anything else.
-std::optional<long long> wholeNumber(const std::string& s)
-{
-    std::size_t i = s.size() > 1 && (s[0] == '-' || s[0] == '+') ? 1 : 0;
-    if (i == s.size()) return std::nullopt;
-    long long value = 0;
-    for (; i < s.size(); ++i) {
-        if (s[i] < '0' || s[i] > '9') return std::nullopt;
-        value = std::min(value * 10 + (s[i] - '0'), 1LL << 40);  // far beyond the range is far enough
+    done = done && reports.clean();
+    if (done && o.list) {
+        if (totals.files++ == 0) std::printf("%19s %19s  ratio uncompressed_name\n", "compressed", "uncompressed");
+        listLine(opened->bytesRead(), counted->bytes, names.standard ? name : names.base + op.file.outSuffix);
+        totals.packed += opened->bytesRead();
+        totals.restored += counted->bytes;
     }
-    return s[0] == '-' ? -value : value;
+    return done;
 }
 
-int factorial(const std::vector<std::string>& args, const char* file, StderrPlatform& platform)
+int factorial(const CommandOptions& o, TerminalReports& reports)
 {
-    if (args.size() != 1) return usage("factorial takes one number");
-    const std::optional<long long> n = wholeNumber(args[0]);
-    if (!n) return usage(("not a whole number: " + args[0]).c_str());
-    platform.startFile(args[0]);
+    const std::string& arg = o.files.front();
+    const std::optional<long long> n = wholeNumber(arg);
+    if (!n) return usage("not a whole number: " + arg);
+    reports.startFile(arg);
     if (*n > ZORBATON_FACTORIAL_MAX || *n < INT32_MIN) {
-        Module1::report("n вне диапазона");
+        report("n вне диапазона");
         return 1;
     }
     std::string digits;
-    Module1::runLong([&](Module1::WorkProgress& p) { digits = Module1::factorialDigits(static_cast<std::int32_t>(*n), p); });
-    if (file == nullptr) return writeOut(digits + "\n") ? 0 : 1;
-    platform.startFile(file);
-    return Module1::writeAll(file, digits) ? 0 : 1;
+    runLong([&](WorkProgress& p) { digits = factorialDigits(static_cast<std::int32_t>(*n), p); });
+    std::unique_ptr<Sink> out;
+    if (o.output) {
+        reports.startFile(*o.output);
+        out = outputFile(*o.output, nullptr, o, reports);
+        if (!out) return 1;
+    } else {
+        digits += '\n';
+        out = std::make_unique<FdSink>(STDOUT_FILENO, false, "(standard output)");
+    }
+    out->write(reinterpret_cast<const std::uint8_t*>(digits.data()), digits.size());
+    if (!out->commit()) {
+        reportFailure("ошибка записи файла", {out->name(), out->error()});
+        return 1;
+    }
+    report("ok");
+    return 0;
+}
+
+int runSubcommand(const CommandOptions& given)
+{
+    CommandOptions o = given;
+    if (o.help) return help();
+    if (o.op->onFile() && o.files.empty()) o.files.push_back("-");  // a filter, as gzip is
+    if (const std::string why = refusal(o); !why.empty()) return usage(why);
+    TerminalReports reports(o.quiet, o.verbose);
+    Platform& previous = setPlatform(reports);
+    int status = 0;
+    if (!o.op->onFile()) {
+        status = factorial(o, reports);
+    } else {
+        Totals totals;
+        for (const std::string& name : o.files)
+            if (!runOnFile(o, name, reports, totals)) status = 1;
+        if (totals.files > 1) listLine(totals.packed, totals.restored, "(totals)");
+    }
+    setPlatform(previous);
+    return status;
 }
 
 }  // namespace
 
 std::optional<int> runCommandLine(int argc, char* argv[])
 {
-    if (argc < 2) return std::nullopt;
+    if (forTheWindow(argc, argv)) return std::nullopt;
     const std::string first = argv[1];
-    if (first == "-h" || first == "--help") return help();
-    if (first == "-V" || first == "--version") {
+    if (argc == 2 && (first == "-h" || first == "--help")) return help();
+    if (argc == 2 && (first == "-V" || first == "--version")) {
         std::printf("zorbaton %s\n", zorbaton_version());
         return 0;
     }
     const Operation* op = operationNamed(first.c_str());
-    if (op == nullptr) {
-        if (argc == 2 && first[0] != '-') return std::nullopt;  // a file for the window
-        if (first[0] == '-') return std::nullopt;               // the window's own options
-        return usage(("no such subcommand: " + first).c_str());
-    }
-
-    bool toStdout = false;
-    bool verbose = false;
-    const char* outFile = nullptr;
-    bool options = true;
-    std::vector<std::string> args;
-    for (int i = 2; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (options && a == "--") {
-            options = false;
-        } else if (options && (a == "-c" || a == "--stdout")) {
-            toStdout = true;
-        } else if (options && (a == "-v" || a == "--verbose")) {
-            verbose = true;
-        } else if (options && a == "-o" && !op->onFile()) {
-            if (++i == argc) return usage("-o needs a file");
-            outFile = argv[i];
-        } else if (options && a.size() > 1 && a[0] == '-' && (op->onFile() || !wholeNumber(a))) {
-            return usage(("unknown option: " + a).c_str());
-        } else {
-            args.push_back(a);
-        }
-    }
-    StderrPlatform platform(verbose);
-    Module1::Platform& previous = Module1::setPlatform(platform);
-    int status = 0;
-    if (!op->onFile()) {
-        status = factorial(args, outFile, platform);
-    } else if (args.empty()) {
-        status = usage((first + " needs a file").c_str());
-    } else {
-        for (const std::string& name : args)
-            if (!runOnFile(*op, name, toStdout, platform)) status = 1;
-    }
-    Module1::setPlatform(previous);
-    return status;
+    if (op == nullptr)
+        return usage(first.size() > 1 && first[0] == '-' ? "unknown option: " + shownName(first)
+                                                         : "no such subcommand: " + shownName(first));
+    const auto options = readOptions(*op, argc, argv);
+    if (const auto* why = std::get_if<std::string>(&options)) return usage(shownName(*why));
+    return runSubcommand(std::get<CommandOptions>(options));
 }

@@ -5,11 +5,11 @@
 
 namespace Module1 {
 
-bool writeAll(const std::string& path, const std::string& text)
+bool writeAll(const std::string& path, const std::string& text, const OutputRules& rules)
 {
-    OutputFile out(path);
+    OutputFile out(path, rules);
     if (!out.write(text.data(), text.size()) || !out.commit()) {
-        report("ошибка записи файла");
+        reportFailure("ошибка записи файла", {path, out.error()});
         return false;
     }
     return true;

@@ -8,11 +8,12 @@ bool runStep(const FileOperation& op, const Ends& ends, const Plot& plot)
 {
     const std::unique_ptr<Source> in = ends.open();
     if (!in) return false;
-    const std::unique_ptr<Sink> out = ends.create();
+    const std::unique_ptr<Sink> out = ends.create(*in);
+    if (!out) return false;
     // A refused or unreadable input leaves nothing: the output is dropped unmade.
     if (!op.step(*in, *out, plot) || in->failed()) return false;
     if (!out->commit()) {
-        report("ошибка записи файла");
+        reportFailure("ошибка записи файла", {out->name(), out->error()});
         return false;
     }
     report("ok");
@@ -22,10 +23,10 @@ bool runStep(const FileOperation& op, const Ends& ends, const Plot& plot)
 bool runFileOperation(const FileOperation& op, const std::string& base, const Plot& plot, WorkProgress* progress)
 {
     const Ends files{[&]() -> std::unique_ptr<Source> { return openSource(base + op.inSuffix, false, progress); },
-                     [&]() -> std::unique_ptr<Sink> {
+                     [&](const Source& in) -> std::unique_ptr<Sink> {
                          // An extension alone names no file of the user's.
                          if (base.empty()) return std::make_unique<FailedSink>();
-                         return std::make_unique<FileSink>(base + op.outSuffix);
+                         return std::make_unique<FileSink>(base + op.outSuffix, OutputRules{in.file()});
                      }};
     return runStep(op, files, plot);
 }

@@ -30,11 +30,11 @@ struct FileOperation {
     Step step;
 };
 
-// Where an operation's bytes come from and where they go. open reports its own failure
-// and gives none then.
+// Where an operation's bytes come from and where they go, made from what was opened.
+// Either reports its own failure and gives none then.
 struct Ends {
     std::function<std::unique_ptr<Source>()> open;
-    std::function<std::unique_ptr<Sink>()> create;
+    std::function<std::unique_ptr<Sink>(const Source& in)> create;
 };
 
 // Opens, runs the step, makes the output final and says "ok"; true when it got that

@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QIcon>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/Form1.h"
 #include "app/QtPlatform.h"
@@ -7,13 +9,28 @@
 #include "app/gmp_memory.h"
 #include "app/cleanup.h"
 
+namespace {
+
+// While the application is made, Qt's complaints are held back: the one that matters,
+// that no display can be opened, becomes one line and status 1 instead of an abort.
+void whileStarting(QtMsgType type, const QMessageLogContext&, const QString&)
+{
+    if (type != QtFatalMsg) return;
+    std::fputs("zorbaton: the window cannot open a display (the subcommands need none: zorbaton --help)\n", stderr);
+    std::_Exit(1);
+}
+
+}  // namespace
+
 int main(int argc, char* argv[])
 {
     Module1::installSignalCleanup();
     Module1::useGmpPageMemory();  // the program's choice for its process, not the library's
     // The command line needs no display: it is over before any window exists.
     if (const std::optional<int> status = runCommandLine(argc, argv)) return *status;
+    const QtMessageHandler usual = qInstallMessageHandler(whileStarting);
     QApplication app(argc, argv);
+    qInstallMessageHandler(usual);
     app.setWindowIcon(QIcon(":/zorbaton.png"));
     Form1 form;
     QtPlatform platform(&form);

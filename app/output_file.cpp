@@ -40,24 +40,34 @@ bool immutable(const std::string& path)
     return locked;
 }
 
-// Whether the name may be replaced, and the permission bits its new contents take: a
-// new file the usual ones under the umask, a replaced file its own, but never setuid,
-// setgid or sticky.
-bool replaceable(const std::string& path, mode_t& mode)
+// Whether the name may be taken, and the permission bits the new contents get: the
+// input's, or the usual ones under the umask; in the place of a file, none that it
+// lacked; never setuid, setgid or sticky. errno says why not.
+bool takeable(const std::string& path, const OutputRules& rules, mode_t& mode)
 {
+    mode = rules.input != nullptr ? rules.input->st_mode & 0777 : newFileMode();
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-        mode = newFileMode();
-        return errno == ENOENT;
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+    if (!rules.replace) {
+        errno = EEXIST;
+        return false;
     }
     if (S_ISLNK(st.st_mode)) {
         // The link itself is replaced, never what it points to.
         struct stat target {};
-        mode = ::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode) ? target.st_mode & 0777 : newFileMode();
+        if (::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode)) mode &= target.st_mode;
         return true;
     }
-    if (!S_ISREG(st.st_mode) || ::access(path.c_str(), W_OK) != 0 || immutable(path)) return false;
-    mode = st.st_mode & 0777;
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EEXIST;  // a device or a pipe is never replaced
+        return false;
+    }
+    if (::access(path.c_str(), W_OK) != 0) return false;
+    if (immutable(path)) {
+        errno = EPERM;
+        return false;
+    }
+    mode &= st.st_mode;
     return true;
 }
 
@@ -79,6 +89,17 @@ private:
     sigset_t old_;
 };
 
+// Gives the contents the name; without replace only where nothing stands under it yet,
+// however late something came.
+bool moveInto(const std::string& from, const std::string& to, bool replace)
+{
+    if (replace) return ::rename(from.c_str(), to.c_str()) == 0;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the flag: a second link is made only where none stands.
+    return ::link(from.c_str(), to.c_str()) == 0 && ::unlink(from.c_str()) == 0;
+}
+
 std::string hiddenName(const std::string& folder)
 {
     static thread_local std::mt19937 rng{std::random_device{}()};
@@ -92,10 +113,23 @@ std::string hiddenName(const std::string& folder)
 
 void OutputFile::useNamedTemporaries(bool named) { namedOnly = named; }
 
-OutputFile::OutputFile(const std::string& path) : path_(path)
+OutputFile::OutputFile(const std::string& path, const OutputRules& rules) : path_(path), rules_(rules)
 {
+    if (rules.input != nullptr) {
+        times_[0] = rules.input->st_atim;
+        times_[1] = rules.input->st_mtim;
+        copyTimes_ = true;
+    }
+    rules_.input = nullptr;  // not kept: the caller's stat need not outlive the constructor
     mode_t mode = 0;
-    if (path.empty() || !replaceable(path, mode)) return;
+    if (path.empty()) {
+        error_ = ENOENT;
+        return;
+    }
+    if (!takeable(path, rules, mode)) {
+        error_ = errno;
+        return;
+    }
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     folder_ = (parent.empty() ? std::filesystem::path(".") : parent).string();
     if (!namedOnly) fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
@@ -104,11 +138,21 @@ OutputFile::OutputFile(const std::string& path) : path_(path)
         SignalsHeld held;
         std::string name = (std::filesystem::path(folder_) / ".zorbaton-XXXXXX").string();
         fd_ = ::mkstemp(name.data());
-        if (fd_ < 0) return;
+        if (fd_ < 0) {
+            error_ = errno;
+            return;
+        }
         temp_ = name;
         removeOnSignal(temp_.c_str());
     }
-    if (::fchmod(fd_, mode) != 0) discard();
+    if (::fchmod(fd_, mode) != 0) fail();
+}
+
+bool OutputFile::fail()
+{
+    if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+    discard();
+    return false;
 }
 
 OutputFile::~OutputFile() { discard(); }
@@ -116,10 +160,7 @@ OutputFile::~OutputFile() { discard(); }
 bool OutputFile::write(const char* data, std::size_t size)
 {
     if (fd_ < 0) return false;
-    if (!writeFully(fd_, data, size)) {
-        discard();
-        return false;
-    }
+    if (!writeFully(fd_, data, size)) return fail();
     written_ += size;
     // The disk starts on what is written while the rest is still being made, so that the
     // fsync of commit() has little left to wait for.
@@ -133,10 +174,8 @@ bool OutputFile::write(const char* data, std::size_t size)
 bool OutputFile::commit()
 {
     if (fd_ < 0) return false;
-    if (::fsync(fd_) != 0 || !publish()) {
-        discard();
-        return false;
-    }
+    if (copyTimes_ && ::futimens(fd_, times_) != 0) return fail();
+    if (::fsync(fd_) != 0 || !publish()) return fail();
     return true;
 }
 
@@ -159,7 +198,7 @@ bool OutputFile::publish()
     }
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0 || ::rename(temp_.c_str(), path_.c_str()) != 0) return false;
+    if (::close(fd) != 0 || !moveInto(temp_, path_, rules_.replace)) return false;
     forgetOnSignal();
     temp_.clear();
     // The new name on the disk too, not only the contents.

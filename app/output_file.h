@@ -2,17 +2,29 @@
 // The new contents of a file, written in pieces and invisible until they are complete:
 // commit() gives them the name at once, replacing what stood under it. Until then the
 // old file is untouched, and an output that is never committed leaves nothing behind.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 
 namespace Module1 {
 
+// What an output takes after, and whether it may take the place of a file.
+struct OutputRules {
+    // The regular file it is made from: the output gets its permission bits (no more than
+    // a replaced file had) and its times. None: the usual bits under the umask.
+    const struct stat* input = nullptr;
+    // false: a name that already stands is left to it, and the output fails with EEXIST.
+    bool replace = true;
+};
+
 class OutputFile {
 public:
     // Fails (ok() is false) where the name cannot be written: an empty name, a folder,
     // a missing folder, an existing file the user may not write or that is marked
-    // immutable, or anything else that is not a file.
-    explicit OutputFile(const std::string& path);
+    // immutable, anything else that is not a file, or any file at all where the rules
+    // forbid replacing one.
+    explicit OutputFile(const std::string& path, const OutputRules& rules = {});
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -22,6 +34,8 @@ public:
     bool write(const char* data, std::size_t size);
     // Puts the contents on the disk and under the name; false when that failed.
     bool commit();
+    // The errno value of the first failure; 0 while there was none.
+    int error() const { return error_; }
 
     // For file systems without unnamed files, and for the tests of that road: the
     // contents are written under a hidden name of their own in the target's folder.
@@ -30,8 +44,14 @@ public:
 private:
     void discard();
     bool publish();
+    bool fail();  // keeps errno as the reason and drops the output
+
 
     std::string path_;
+    OutputRules rules_;
+    struct timespec times_[2] {};
+    bool copyTimes_ = false;
+    int error_ = 0;
     std::string folder_;
     std::string temp_;  // the hidden name, on the named road
     int fd_ = -1;

@@ -28,6 +28,8 @@ Platform& setPlatform(Platform& p)
 
 void report(const std::string& prompt, const std::string& title) { current->message(prompt, title); }
 
+void reportFailure(const std::string& prompt, const Why& why) { current->failure(prompt, why); }
+
 void runLong(const LongWork& work) { current->runLong(work); }
 
 void endProgram()

@@ -8,6 +8,13 @@
 
 namespace Module1 {
 
+// What a report of a failed read or write leaves out, for a front end that shows it: the
+// system's reason, and the file it concerns when that is not the one at hand (an output).
+struct Why {
+    std::string file;  // empty: the file at hand
+    int error = 0;     // an errno value; 0: none known
+};
+
 // A piece of work that may run long; it adds to the progress it is given as it goes.
 using LongWork = std::function<void(WorkProgress&)>;
 
@@ -17,6 +24,8 @@ public:
     // Shows a modal message with one OK button; returns when it is closed.
     // An empty title means the box has no title of its own.
     virtual void message(const std::string& prompt, const std::string& title) = 0;
+    // A failure to read or write: the window shows its message alone.
+    virtual void failure(const std::string& prompt, const Why&) { message(prompt, {}); }
     // Ends the program at once, with no further message.
     [[noreturn]] virtual void endProgram() = 0;
     // Runs work to its end and returns then. The window shows its progress meanwhile
@@ -31,6 +40,7 @@ public:
 // Installs p for every later report; returns the one it replaces.
 Platform& setPlatform(Platform& p);
 void report(const std::string& prompt, const std::string& title = {});
+void reportFailure(const std::string& prompt, const Why& why);
 [[noreturn]] void endProgram();
 // Work that cannot be interrupted and may take long: see Platform::runLong.
 void runLong(const LongWork& work);

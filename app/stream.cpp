@@ -18,26 +18,26 @@ std::size_t Source::read(std::uint8_t* buffer, std::size_t max)
     if (ended_) return 0;
     const std::int64_t n = readSome(buffer, max);
     if (n > 0) {
+        read_ += static_cast<std::uint64_t>(n);
         if (progress_ != nullptr) progress_->add(n);
         return static_cast<std::size_t>(n);
     }
     ended_ = true;
     if (n < 0) {
         failed_ = true;
-        report("ошибка чтения файла");
+        reportFailure("ошибка чтения файла", {{}, errno});
     }
     return 0;
+}
+
+FdSource::FdSource(int fd, bool owned) : fd_(fd), owned_(owned)
+{
+    regular_ = ::fstat(fd_, &stat_) == 0 && S_ISREG(stat_.st_mode);
 }
 
 FdSource::~FdSource()
 {
     if (owned_) ::close(fd_);
-}
-
-std::uint64_t FdSource::size() const
-{
-    struct stat st {};
-    return ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
 std::int64_t FdSource::readSome(std::uint8_t* buffer, std::size_t max)
@@ -57,19 +57,47 @@ std::int64_t MemorySource::readSome(std::uint8_t* buffer, std::size_t max)
     return static_cast<std::int64_t>(n);
 }
 
-FileSink::FileSink(const std::string& path) : file_(path)
+FileSink::FileSink(const std::string& path, const OutputRules& rules) : path_(path), file_(path, rules)
 {
-    if (!file_.ok()) fail();
+    if (!file_.ok()) fail(file_.error());
 }
 
 bool FileSink::writeSome(const std::uint8_t* data, std::size_t size)
 {
-    return file_.write(reinterpret_cast<const char*>(data), size);
+    if (file_.write(reinterpret_cast<const char*>(data), size)) return true;
+    errno = file_.error();
+    return false;
 }
 
-bool FileSink::commit() { return !failed() && file_.commit(); }
+bool FileSink::commit()
+{
+    if (failed()) return false;
+    if (file_.commit()) return true;
+    fail(file_.error());
+    return false;
+}
+
+FdSink::~FdSink()
+{
+    if (owned_) ::close(fd_);
+}
 
 bool FdSink::writeSome(const std::uint8_t* data, std::size_t size) { return writeFully(fd_, data, size); }
+
+bool FdSink::commit()
+{
+    if (failed()) return false;
+    // A device or a pipe written under its own name: the last bytes may fail only at close.
+    if (owned_) {
+        const int fd = fd_;
+        owned_ = false;
+        if (::close(fd) != 0) {
+            fail(errno);
+            return false;
+        }
+    }
+    return true;
+}
 
 std::uint64_t forEachChunk(Source& in, const std::function<void(const std::uint8_t*, std::size_t)>& use)
 {
@@ -86,13 +114,16 @@ std::unique_ptr<FdSource> openSource(const std::string& path, bool streams, Work
     if (streams && path == "-") {
         in = std::make_unique<FdSource>(STDIN_FILENO, false);
     } else if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
-        report("нет файла");
+        // Missing is all the message says; a folder, or a name that leads nowhere, says why.
+        const int why = path.empty() ? 0 : S_ISDIR(st.st_mode) ? EISDIR : errno;
+        reportFailure("нет файла", {{}, why == ENOENT ? 0 : why});
         return nullptr;
     } else {
         // A pipe or a device may never end, and the window cannot be interrupted.
-        const int fd = streams || S_ISREG(st.st_mode) ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+        const bool allowed = streams || S_ISREG(st.st_mode);
+        const int fd = allowed ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
         if (fd < 0) {
-            report("ошибка чтения файла");
+            reportFailure("ошибка чтения файла", {{}, allowed ? errno : 0});
             return nullptr;
         }
         in = std::make_unique<FdSource>(fd, true);

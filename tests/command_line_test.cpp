@@ -1,13 +1,19 @@
 // The command line, run as a user runs it: the real program, in a folder of its own, with
 // no display to be had.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 #include "tests/files.h"
 
@@ -41,6 +47,34 @@ Outcome zorbaton(const TempDir& dir, const std::string& args, const std::string&
     return run;
 }
 
+// Runs zorbaton in dir on a pseudo-terminal: its standard error always, its standard
+// output and input as asked (/dev/null otherwise). Gives its exit status.
+int onTerminal(const TempDir& dir, const std::vector<std::string>& args, bool out, bool in)
+{
+    int master = -1;
+    const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        if (!in) ::dup2(null, 0);
+        if (!out) ::dup2(null, 1);
+        if (::chdir(dir.path().c_str()) != 0) std::_Exit(127);
+        std::vector<char*> argv{const_cast<char*>(ZORBATON_BINARY)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        ::unsetenv("DISPLAY");
+        ::execv(ZORBATON_BINARY, argv.data());
+        std::_Exit(127);
+    }
+    char buffer[4096];
+    while (::read(master, buffer, sizeof buffer) > 0) {
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(master);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 std::string text(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 Bytes identity()
@@ -69,6 +103,7 @@ Bytes packedBlockOf5()
 TEST(CommandLine, EachCaseAsTheWindowWouldHaveIt)
 {
     const std::optional<Bytes> absent;
+    const std::string listHeader = "         compressed        uncompressed  ratio uncompressed_name\n";
     const struct {
         const char* name;
         std::string args, input;
@@ -76,28 +111,69 @@ TEST(CommandLine, EachCaseAsTheWindowWouldHaveIt)
         std::string err, out;
         std::map<std::string, std::optional<Bytes>> files;  // after the run; none: no such file
     } cases[] = {
-        {"packs", "gzip2 t", "", 0, "", "", {{"t.gz2", hex("66")}}},
+        {"packs", "gzip2 t", "", 0, "", "", {{"t.gz2", hex("66")}, {"t", hex("00 01 02 01")}}},
         {"restores by the packed name", "ungzip2 p.gz2", "", 0, "", "", {{"p.out", hex("00 01 02 01")}}},
         {"restores by the base", "ungzip2 p", "", 0, "", "", {{"p.out", hex("00 01 02 01")}}},
-        {"replaces an existing output", "gzip2 old", "", 0, "", "", {{"old.gz2", hex("03")}}},
+        {"keeps an existing output", "gzip2 old", "", 1, "zorbaton: old.gz2: already exists; -f replaces it\n", "",
+         {{"old.gz2", hex("FF FF")}}},
+        {"-f replaces it", "gzip2 -f old", "", 0, "", "", {{"old.gz2", hex("03")}}},
+        {"keeps an existing output among good ones", "gzip2 t old one", "", 1,
+         "zorbaton: old.gz2: already exists; -f replaces it\n", "", {{"t.gz2", hex("66")}, {"one.gz2", hex("03")}}},
         {"says ok when asked", "gzip2 -v t", "", 0, "zorbaton: t: ok\n", "", {{"t.gz2", hex("66")}}},
+        {"-k is what it always does", "gzip2 -k t", "", 0, "", "", {{"t.gz2", hex("66")}, {"t", hex("00 01 02 01")}}},
+        {"bundled options", "gzip2 -cv t", "", 0, "zorbaton: t: ok\n", text(hex("66")), {{"t.gz2", absent}}},
+        {"bundled force and quiet", "gzip2 -fq old bad", "", 1, "", "", {{"old.gz2", hex("03")}}},
+        {"-q says nothing, the status still counts", "gzip2 --quiet missing t", "", 1, "", "", {{"t.gz2", hex("66")}}},
+        {"options after the files", "gzip2 t -c --verbose", "", 0, "zorbaton: t: ok\n", text(hex("66")), {}},
+        {"-- ends the options", "gzip2 -- -v", "", 0, "", "", {{"-v.gz2", hex("66")}}},
         {"a failing file among good ones", "gzip2 t bad one", "", 1, "zorbaton: bad: 0-2\n", "",
          {{"t.gz2", hex("66")}, {"bad.gz2", absent}, {"one.gz2", hex("03")}}},
         {"a missing file", "gzip2 missing t", "", 1, "zorbaton: missing: нет файла\n", "",
          {{"missing.gz2", absent}, {"t.gz2", hex("66")}}},
+        {"a name with a line end is quoted", "gzip2 \"$(printf 'x\\ny')\"", "", 1, "zorbaton: $'x\\ny': нет файла\n", "", {}},
         {"a damaged stream is still written", "ungzip2 damaged.gz2", "", 1, "zorbaton: damaged.gz2: архив поврежден\n", "",
          {{"damaged.out", hex("00")}}},
+        {"a damaged stream never replaces a good output", "ungzip2 broken", "", 1,
+         "zorbaton: broken.out: already exists; -f replaces it\n", "", {{"broken.out", hex("01 02")}}},
+        {"unless forced", "ungzip2 -f broken", "", 1, "zorbaton: broken: архив поврежден\n", "", {{"broken.out", hex("00")}}},
+        {"a filter with no file", "gzip2", text(hex("00 01 02 01")), 0, "", text(hex("66")), {}},
+        {"restoring as a filter", "ungzip2", text(hex("02 01")), 0, "", text(hex("00 02 02 02")), {}},
         {"standard input and output", "gzip2 -", text(hex("00 01 02 01")), 0, "", text(hex("66")), {}},
-        {"restoring standard input", "ungzip2 -", text(hex("02 01")), 0, "", text(hex("00 02 02 02")), {}},
         {"standard output", "gzip2 -c t", "", 0, "", text(hex("66")), {{"t.gz2", absent}}},
+        {"-o names the output", "gzip2 -o x.gz2 t", "", 0, "", "", {{"x.gz2", hex("66")}, {"t.gz2", absent}}},
+        {"-o bundled, and long", "ungzip2 -vox p --output=y", "", 0, "zorbaton: p: ok\n", "",
+         {{"x", absent}, {"y", hex("00 01 02 01")}}},
+        {"-o writes through a link", "gzip2 -o link.gz2 t", "", 0, "", "", {{"target.gz2", hex("66")}}},
+        {"-o keeps an existing file", "gzip2 -o old.gz2 t", "", 1, "zorbaton: old.gz2: already exists; -f replaces it\n", "",
+         {{"old.gz2", hex("FF FF")}}},
+        {"-o onto a device", "gzip2 -o /dev/null t", "", 0, "", "", {{"t.gz2", absent}}},
+        {"-o onto standard output", "gzip2 -o /dev/stdout t", "", 0, "", text(hex("66")), {}},
+        {"the reason of a full disk", "gzip2 -o /dev/full t", "", 1,
+         "zorbaton: /dev/full: ошибка записи файла: No space left on device\n", "", {}},
+        {"a failed write names the output", "gzip2 -o nowhere/x t", "", 1,
+         "zorbaton: nowhere/x: ошибка записи файла: No such file or directory\n", "", {}},
+        {"-t on a sound file", "ungzip2 -t p", "", 0, "", "", {{"p.out", absent}}},
+        {"-t on a damaged file", "ungzip2 --test damaged", "", 1, "zorbaton: damaged: архив поврежден\n", "",
+         {{"damaged.out", absent}}},
+        {"-t on a damaged block", "ungzip3 -t empty.gz3", "", 1, "zorbaton: empty.gz3: архив поврежден\n", "", {}},
+        {"-l", "ungzip2 -l p", "", 0, "", listHeader + "                  1                   4  75.0% p.out\n", {{"p.out", absent}}},
+        {"-l of a rank", "ungzip4 -l perm", "", 0, "", listHeader + "                  1                 256  99.6% perm.out\n", {}},
+        {"-l with totals", "ungzip2 -l p p.gz2", "", 0, "",
+         listHeader + "                  1                   4  75.0% p.out\n" + "                  1                   4  75.0% p.out\n" +
+             "                  2                   8  75.0% (totals)\n",
+         {}},
         {"a block", "gzip3 block", "", 0, "", "", {{"block.gz3", packedBlockOf5()}}},
         {"a block restored", "ungzip3 -c block5.gz3", "", 0, "", text(blockOf5()), {}},
         {"no block", "gzip3 t", "", 1, "zorbaton: t: нужен блок из 256 слов\n", "", {{"t.gz3", absent}}},
-        {"a permutation", "gzip4 perm", "", 0, "", "", {{"perm.gz4", hex("00")}}},
+        {"a permutation", "gzip4 -f perm", "", 0, "", "", {{"perm.gz4", hex("00")}}},
         {"a rank", "ungzip4 perm", "", 0, "", "", {{"perm.out", identity()}}},
         {"the factorial", "factorial 10", "", 0, "", "3628800\n", {}},
         {"a negative factorial", "factorial -5", "", 0, "", "1\n", {}},
-        {"the factorial to a file", "factorial -o f.txt 25", "", 0, "", "", {{"f.txt", Bytes{'1', '5', '5', '1', '1', '2', '1', '0', '0', '4', '3', '3', '3', '0', '9', '8', '5', '9', '8', '4', '0', '0', '0', '0', '0', '0'}}}},
+        {"the factorial to a file", "factorial -o f.txt 25", "", 0, "", "",
+         {{"f.txt", Bytes{'1', '5', '5', '1', '1', '2', '1', '0', '0', '4', '3', '3', '3', '0', '9', '8', '5', '9', '8', '4', '0', '0', '0', '0', '0', '0'}}}},
+        {"the factorial says ok when asked", "factorial -v -o f.txt 3", "", 0, "zorbaton: f.txt: ok\n", "", {{"f.txt", Bytes{'6'}}}},
+        {"the factorial keeps a file", "factorial -o old 3", "", 1, "zorbaton: old: already exists; -f replaces it\n", "",
+         {{"old", hex("01")}}},
         {"n out of range", "factorial 8388609", "", 1, "zorbaton: 8388609: n вне диапазона\n", "", {}},
         {"n far out of range", "factorial -99999999999999", "", 1, "zorbaton: -99999999999999: n вне диапазона\n", "", {}},
     };
@@ -105,16 +181,21 @@ TEST(CommandLine, EachCaseAsTheWindowWouldHaveIt)
         SCOPED_TRACE(c.name);
         TempDir dir;
         putFile(dir / "t", hex("00 01 02 01"));
+        putFile(dir / "-v", hex("00 01 02 01"));
         putFile(dir / "p.gz2", hex("66"));
         putFile(dir / "old", hex("01"));
         putFile(dir / "old.gz2", hex("FF FF"));
         putFile(dir / "bad", hex("00 03"));
         putFile(dir / "one", hex("01"));
         putFile(dir / "damaged.gz2", hex("0A"));
+        putFile(dir / "broken.gz2", hex("0A"));
+        putFile(dir / "broken.out", hex("01 02"));
         putFile(dir / "block", blockOf5());
         putFile(dir / "block5.gz3", packedBlockOf5());
         putFile(dir / "perm", identity());
         putFile(dir / "perm.gz4", hex("00"));
+        putFile(dir / "empty.gz3", {});
+        std::filesystem::create_symlink("target.gz2", dir / "link.gz2");
         const Outcome run = zorbaton(dir, c.args, c.input);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.err);
@@ -128,29 +209,127 @@ TEST(CommandLine, EachCaseAsTheWindowWouldHaveIt)
     }
 }
 
-TEST(CommandLine, UsageErrors)
+// Anything that is no subcommand, no file and no option of Qt's is a usage error, never
+// the window; where the window has no display it says so in one line.
+TEST(CommandLine, UsageErrorsAndStrictDispatch)
 {
     TempDir dir;
-    for (const char* args : {"nosuch t", "gzip2", "gzip2 -x t", "factorial", "factorial 2.5", "factorial 1 2", "factorial abc",
-                             "factorial -o"}) {
+    putFile(dir / "t", hex("00 01 02 01"));
+    putFile(dir / "u", hex("00 01 02 01"));
+    for (const char* args : {"nosuch t", "help", "ungzip5", "--hlep", "-v gzip2 t", "t u", "gzip2 -x t", "gzip2 --stdot t",
+                             "gzip2 -c t u", "gzip2 - -", "gzip2 -o x t u", "gzip2 -o", "gzip2 -c -o x t", "gzip2 -t t",
+                             "ungzip2 -t -l t", "gzip2 ''", "factorial", "factorial 2.5", "factorial 1 2", "factorial abc",
+                             "factorial -o", "factorial -c 5"}) {
         SCOPED_TRACE(args);
         const Outcome run = zorbaton(dir, args);
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.err.find("zorbaton --help"), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(exists(dir / "t.gz2") || exists(dir / "x"));
+    }
+    for (const char* args : {"", "t", "file:///nowhere", "-platform xcb", "-style=fusion t"}) {
+        SCOPED_TRACE(args);
+        const Outcome run = zorbaton(dir, args);
+        EXPECT_EQ(run.status, 1) << "the window, with no display";
+        EXPECT_EQ(run.err, "zorbaton: the window cannot open a display (the subcommands need none: zorbaton --help)\n");
     }
 }
 
 TEST(CommandLine, HelpNamesEveryButtonAndVersionTheRelease)
 {
     TempDir dir;
-    const Outcome help = zorbaton(dir, "--help");
-    EXPECT_EQ(help.status, 0);
-    for (const char* line : {"gzip2 ", "\"gzip2\"", "gzip4 ", "\"Комбинаторика\"", "ungzip4 ", "\"Восстановить\"", "factorial ", "\"факториал\""})
-        EXPECT_NE(help.out.find(line), std::string::npos) << line;
+    for (const char* args : {"--help", "ungzip3 --help", "factorial -h"}) {
+        const Outcome help = zorbaton(dir, args);
+        EXPECT_EQ(help.status, 0);
+        for (const char* line : {"gzip2 ", "\"gzip2\"", "gzip4 ", "\"Комбинаторика\"", "ungzip4 ", "\"Восстановить\"",
+                                 "factorial ", "\"факториал\"", "-f, --force", "-t, --test", "-l, --list"})
+            EXPECT_NE(help.out.find(line), std::string::npos) << line;
+        EXPECT_LT(help.out.find("  gzip2 "), help.out.find("  ungzip2 ")) << "in the order of the table";
+        std::istringstream lines(help.out);
+        for (std::string line; std::getline(lines, line);) {
+            std::size_t width = 0;
+            for (char ch : line) width += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+            EXPECT_LE(width, 80u) << line;
+        }
+    }
     const Outcome version = zorbaton(dir, "--version");
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out.rfind("zorbaton ", 0), 0u) << version.out;
+    EXPECT_EQ(version.out, std::string("zorbaton ") + ZORBATON_VERSION + "\n");
+}
+
+// The output's permission bits are the input's, never more than a replaced file had, and
+// 0666 under the umask from a stream; its times are the input's.
+TEST(CommandLine, ModesAndTimesOfOutputs)
+{
+    const struct {
+        const char* name;
+        mode_t input;     // 0: a stream
+        mode_t replaced;  // 0: no output before
+        mode_t output;
+    } cases[] = {
+        {"private", 0600, 0, 0600}, {"group", 0640, 0, 0640}, {"usual", 0644, 0, 0644}, {"executable", 0755, 0, 0755},
+        {"setuid is dropped", 04755, 0, 0755}, {"a private old output", 0644, 0600, 0600}, {"a stream", 0, 0, 0640},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        putFile(dir / "t", hex("00 01 02 01"));
+        ::chmod((dir / "t").c_str(), c.input == 0 ? 0644 : c.input);
+        const struct timespec times[2] = {{1000000000, 0}, {1234567890, 500000000}};
+        ::utimensat(AT_FDCWD, (dir / "t").c_str(), times, 0);
+        if (c.replaced != 0) {
+            putFile(dir / "t.gz2", {9});
+            ::chmod((dir / "t.gz2").c_str(), c.replaced);
+        }
+        const mode_t umask = ::umask(027);
+        const Outcome run = c.input == 0 ? zorbaton(dir, "gzip2 -o t.gz2", text(hex("00 01 02 01"))) : zorbaton(dir, "gzip2 -f t");
+        ::umask(umask);
+        ASSERT_EQ(run.status, 0) << run.err;
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / "t.gz2").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.output);
+        if (c.input != 0) EXPECT_EQ(st.st_mtim.tv_sec, times[1].tv_sec);
+        if (c.input != 0) EXPECT_EQ(st.st_mtim.tv_nsec, times[1].tv_nsec);
+    }
+}
+
+// What -o names as a pipe is written as it stands, as a shell's redirection writes it.
+TEST(CommandLine, OutputIntoAPipe)
+{
+    TempDir dir;
+    putFile(dir / "t", hex("00 01 02 01"));
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    const std::string command = "cd '" + dir.path().string() + "' && { cat fifo > got & '" + ZORBATON_BINARY +
+                                "' gzip2 -o fifo t; s=$?; wait; exit $s; }";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(getFile(dir / "got"), hex("66"));
+    struct stat st {};
+    EXPECT_TRUE(::lstat((dir / "fifo").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+}
+
+// Binary data is neither written to a terminal nor packed data read from one, unless forced.
+TEST(CommandLine, TerminalsAreRefused)
+{
+    TempDir dir;
+    putFile(dir / "t", hex("00 01 02 01"));
+    const struct {
+        std::vector<std::string> args;
+        bool outToTerminal, inFromTerminal;
+        int status;
+    } cases[] = {
+        {{"gzip2", "-c", "t"}, true, false, 2},
+        {{"ungzip2", "-c", "t"}, true, false, 2},
+        {{"gzip2", "-o", "/dev/tty", "t"}, false, false, 2},
+        {{"ungzip2", "-o", "x"}, false, true, 2},
+        {{"ungzip2", "-t"}, false, true, 2},
+        {{"gzip2", "-cf", "t"}, true, false, 0},
+        {{"factorial", "5"}, true, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        EXPECT_EQ(onTerminal(dir, c.args, c.outToTerminal, c.inFromTerminal), c.status);
+        EXPECT_FALSE(exists(dir / "x"));
+    }
 }
 
 // A stream such as <(...) is read as it is named, and its result goes to standard output.

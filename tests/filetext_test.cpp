@@ -177,9 +177,9 @@ TEST(FileText, ProtectedFilesAreKeptAndModesAreSafe)
         mode_t umask;
         mode_t after;
     } cases[] = {
-        {"setuid and setgid are dropped", 06755, 022, 0755},
+        {"setuid and setgid are dropped, and no bit is added", 06755, 022, 0644},
         {"sticky is dropped", 01644, 022, 0644},
-        {"a replaced file keeps its permissions", 0600, 077, 0600},
+        {"a private file stays private", 0600, 022, 0600},
         {"a new file follows the umask", 0, 027, 0640},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,8 @@
 #include "app/frame.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <sys/resource.h>
@@ -131,7 +133,7 @@ TEST_F(Frame, FaultsMidStreamLeaveNothingAndTheOldFileAsItWas)
     rec.messages.clear();
     plotted.clear();
     const Ends failing{[] { return std::unique_ptr<Source>(std::make_unique<FailingSource>()); },
-                       [&] { return std::unique_ptr<Sink>(std::make_unique<FileSink>(dir / "a.out")); }};
+                       [&](const Source&) { return std::unique_ptr<Sink>(std::make_unique<FileSink>(dir / "a.out")); }};
     EXPECT_FALSE(runStep(reverse, failing, plot));
     EXPECT_EQ(rec.prompts(), std::vector<std::string>{"ошибка чтения файла"});
     EXPECT_EQ(getFile(dir / "a.out"), Bytes{9});
@@ -139,4 +141,36 @@ TEST_F(Frame, FaultsMidStreamLeaveNothingAndTheOldFileAsItWas)
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"a.in", "a.out"})) << "no temporary file is left";
+}
+
+// The window's outputs take the input's permission bits, no more than the file they
+// replace had, and its times: packing never publishes a private file.
+TEST_F(Frame, OutputTakesTheInputsModeAndTime)
+{
+    const struct {
+        mode_t input;
+        mode_t replaced;  // 0: no output before
+        mode_t output;
+    } cases[] = {
+        {0600, 0, 0600}, {0640, 0, 0640}, {0644, 0, 0644}, {0755, 0, 0755}, {04755, 0, 0755},
+        {0644, 0600, 0600}, {0600, 0644, 0600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.input) + " over " + std::to_string(c.replaced));
+        putFile(dir / "m.in", {1, 2});
+        ::chmod((dir / "m.in").c_str(), c.input);
+        const struct timespec times[2] = {{1000000000, 5}, {1234567890, 123456789}};
+        ::utimensat(AT_FDCWD, (dir / "m.in").c_str(), times, 0);
+        std::remove((dir / "m.out").c_str());
+        if (c.replaced != 0) {
+            putFile(dir / "m.out", {9});
+            ::chmod((dir / "m.out").c_str(), c.replaced);
+        }
+        ASSERT_TRUE(runFileOperation(reverse, dir / "m", plot));
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / "m.out").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.output);
+        EXPECT_EQ(st.st_mtim.tv_sec, times[1].tv_sec);
+        EXPECT_EQ(st.st_mtim.tv_nsec, times[1].tv_nsec);
+    }
 }
