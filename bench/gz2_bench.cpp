@@ -17,19 +17,6 @@ Bytes ternary(std::size_t n)
 
 const Plot noPlot = [](const Counts&) {};
 
-// Takes the output and keeps only its length: the steps, not a growing array, are timed.
-class CountingSink final : public Sink {
-public:
-    std::uint64_t bytes = 0;
-
-protected:
-    bool writeSome(const std::uint8_t*, std::size_t size) override
-    {
-        bytes += size;
-        return true;
-    }
-};
-
 std::uint64_t run(Step step, const Bytes& input)
 {
     MemorySource in(input);
