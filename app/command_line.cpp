@@ -185,19 +185,11 @@ bool runOnFile(const CommandOptions& o, const std::string& name, TerminalReports
     reports.startFile(name);
     const Names names = namesOf(op, name);
     WorkProgress* progress = nullptr;
-    const Source* opened = nullptr;
-    CountingSink* counted = nullptr;
-    const Ends ends{[&]() -> std::unique_ptr<Source> {
-                        std::unique_ptr<FdSource> in = openSource(names.input, true, progress);
-                        opened = in.get();
-                        return in;
-                    },
+    std::uint64_t packed = 0;    // for -l: the bytes read,
+    std::uint64_t restored = 0;  // and those written
+    const Ends ends{[&]() -> std::unique_ptr<Source> { return openSource(names.input, true, progress); },
                     [&](const Source& in) -> std::unique_ptr<Sink> {
-                        if (o.test || o.list) {
-                            auto sink = std::make_unique<CountingSink>();
-                            counted = sink.get();
-                            return sink;
-                        }
+                        if (o.test || o.list) return std::make_unique<CountingSink>(restored);
                         if (o.output) return outputFile(*o.output, in.file(), o, reports);
                         if (names.standard || o.toStdout) return std::make_unique<FdSink>(STDOUT_FILENO, false, "(standard output)");
                         if (names.base.empty()) return std::make_unique<FailedSink>();
@@ -208,6 +200,7 @@ bool runOnFile(const CommandOptions& o, const std::string& name, TerminalReports
         progress = &p;
         try {
             done = runStep(op.file, ends, [](const Counts&) {});
+            packed = static_cast<std::uint64_t>(p.done());
         } catch (const ProgramEnded&) {
             done = false;  // the report that ends the window ends only this file
         }
@@ -215,9 +208,9 @@ bool runOnFile(const CommandOptions& o, const std::string& name, TerminalReports
     done = done && reports.clean();
     if (done && o.list) {
         if (totals.files++ == 0) std::printf("%19s %19s  ratio uncompressed_name\n", "compressed", "uncompressed");
-        listLine(opened->bytesRead(), counted->bytes, names.standard ? name : names.base + op.file.outSuffix);
-        totals.packed += opened->bytesRead();
-        totals.restored += counted->bytes;
+        listLine(packed, restored, names.standard ? name : names.base + op.file.outSuffix);
+        totals.packed += packed;
+        totals.restored += restored;
     }
     return done;
 }

@@ -153,17 +153,21 @@ private:
     std::string name_;
 };
 
-// Takes everything and keeps nothing but the count: a restore that only tests or measures.
+// Takes everything and keeps nothing but the count, which outlives it: a restore that only
+// tests or measures.
 class CountingSink final : public Sink {
 public:
-    std::uint64_t bytes = 0;
+    explicit CountingSink(std::uint64_t& bytes) : bytes_(bytes) { bytes_ = 0; }
 
 protected:
     bool writeSome(const std::uint8_t*, std::size_t size) override
     {
-        bytes += size;
+        bytes_ += size;
         return true;
     }
+
+private:
+    std::uint64_t& bytes_;
 };
 
 // Where nothing can be written: every write fails.

@@ -18,6 +18,8 @@ public:
         setTotal(scale);
         done_.store(static_cast<std::int64_t>(fraction * scale), std::memory_order_relaxed);
     }
+    // The units done so far.
+    std::int64_t done() const { return done_.load(std::memory_order_relaxed); }
     // 0 to 1; 0 while no total is known.
     double fraction() const
     {

@@ -20,9 +20,10 @@ const Plot noPlot = [](const Counts&) {};
 std::uint64_t run(Step step, const Bytes& input)
 {
     MemorySource in(input);
-    CountingSink out;
+    std::uint64_t bytes = 0;
+    CountingSink out(bytes);
     step(in, out, noPlot);
-    return out.bytes;
+    return bytes;
 }
 
 void BM_gzip2Step(benchmark::State& state)
