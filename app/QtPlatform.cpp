@@ -8,9 +8,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstdlib>
-#include <thread>
 
 #include "app/window_thread.h"
+#include "core/worker.h"
 
 void QtPlatform::message(const std::string& prompt, const std::string& title)
 {
@@ -43,10 +43,18 @@ void QtPlatform::runLong(const Module1::LongWork& work)
     QEventLoop loop;
     // The window goes on painting while the work runs, but takes no clicks or keys: the
     // operation cannot be interrupted, and none may start inside another.
-    std::thread worker([&] {
+    Module1::Worker worker([&] {
+        // The loop ends however the work does; what it threw comes from join() below.
+        struct Quit {
+            QEventLoop& loop;
+            ~Quit() { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); }
+        } quit{loop};
         work(progress);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
+    if (!worker.started()) {
+        worker.join();  // no thread to be had: the work runs here, with the window still
+        return;
+    }
 
     // No Cancel: the work cannot be interrupted.
     QDialog dialog(window_, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -67,7 +75,7 @@ void QtPlatform::runLong(const Module1::LongWork& work)
     poll.start(50);
 
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
     progress_ = nullptr;
     reported_ = false;
+    worker.join();
 }

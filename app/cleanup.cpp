@@ -4,18 +4,18 @@
 
 #include <atomic>
 #include <csignal>
-#include <cstring>
 
 namespace Module1 {
 namespace {
 
-// The handler may read these at any moment: the name is complete before the flag says so.
-char pending[4096];
-volatile std::sig_atomic_t havePending = 0;
+// The name to remove, or none: one pointer, read by the handler on whatever thread the
+// signal reaches, so that it sees a whole name or none at all.
+std::atomic<const char*> pending{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free, "the handler may only read a lock-free atomic");
 
 extern "C" void removeAndDie(int sig)
 {
-    if (havePending != 0) ::unlink(pending);
+    if (const char* path = pending.load()) ::unlink(path);
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
@@ -33,24 +33,18 @@ void installSignalCleanup()
         if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
         ::sigaction(sig, &action, nullptr);
     }
+    // A file that grows past ulimit -f is a failed write ("File too large"), which drops
+    // the output, not the end of the program with its output left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
-void removeOnSignal(const char* path)
-{
-    havePending = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    std::strncpy(pending, path, sizeof pending - 1);
-    pending[sizeof pending - 1] = '\0';
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    havePending = 1;
-}
+void removeOnSignal(const char* path) { pending.store(path); }
 
-void forgetOnSignal() { havePending = 0; }
+void forgetOnSignal() { pending.store(nullptr); }
 
 void removePendingNow()
 {
-    if (havePending != 0) ::unlink(pending);
-    havePending = 0;
+    if (const char* path = pending.exchange(nullptr)) ::unlink(path);
 }
 
 }  // namespace Module1

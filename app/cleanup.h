@@ -1,13 +1,16 @@
 #pragma once
 // A file that is being written under a name of its own is removed when the program is
 // ended by SIGTERM, SIGINT or SIGHUP (a logout, a shutdown, Ctrl-C), so that nothing half
-// written is left behind. The handlers are installed once, by every front end.
+// written is left behind; SIGXFSZ is ignored, so that a file too large is a failed write.
+// The handlers are installed once, by every front end.
 
 namespace Module1 {
 
 void installSignalCleanup();
 
-// The name to remove should a signal come, until forgetOnSignal. One at a time.
+// The name to remove should a signal come, until forgetOnSignal; the text must stay as it
+// is until then. One at a time. It may be given before the file is made, so that no moment
+// is left in which the file stands unregistered.
 void removeOnSignal(const char* path);
 void forgetOnSignal();
 // Removes it now: the program is about to end at once.

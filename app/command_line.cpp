@@ -225,8 +225,13 @@ int factorial(const CommandOptions& o, TerminalReports& reports)
         report("n вне диапазона");
         return 1;
     }
-    std::string digits;
-    runLong([&](WorkProgress& p) { digits = factorialDigits(static_cast<std::int32_t>(*n), p); });
+    std::optional<std::string> made;
+    runLong([&](WorkProgress& p) { made = factorialDigits(static_cast<std::int32_t>(*n), p); });
+    if (!made) {
+        report(zorbaton_message(ZORBATON_NO_MEMORY));
+        return 1;
+    }
+    std::string& digits = *made;
     std::unique_ptr<Sink> out;
     if (o.output) {
         reports.startFile(*o.output);

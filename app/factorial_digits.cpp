@@ -1,12 +1,11 @@
 #include "app/factorial_digits.h"
 
-#include <new>
 
 #include "zorbaton.h"
 
 namespace Module1 {
 
-std::string factorialDigits(std::int32_t n, WorkProgress& progress)
+std::optional<std::string> factorialDigits(std::int32_t n, WorkProgress& progress)
 {
     std::string digits;
     const auto append = [](void* user, const void* data, std::size_t size) {
@@ -14,7 +13,7 @@ std::string factorialDigits(std::int32_t n, WorkProgress& progress)
         return 0;
     };
     const auto moved = [](void* user, double done) { static_cast<WorkProgress*>(user)->set(done); };
-    if (zorbaton_factorial(n, 0, append, &digits, moved, &progress) != ZORBATON_OK) throw std::bad_alloc();
+    if (zorbaton_factorial(n, 0, append, &digits, moved, &progress) != ZORBATON_OK) return std::nullopt;
     return digits;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // n! through the library, for both front ends.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/work_progress.h"
@@ -8,7 +9,7 @@
 namespace Module1 {
 
 // The decimal digits of n!, "1" for every n below 1; n is at most 8388608. The work
-// moves progress as it goes. Throws std::bad_alloc when memory runs out.
-std::string factorialDigits(std::int32_t n, WorkProgress& progress);
+// moves progress as it goes. None when memory (or anything else) ran out.
+std::optional<std::string> factorialDigits(std::int32_t n, WorkProgress& progress);
 
 }  // namespace Module1

@@ -16,8 +16,13 @@ void factorialOperation(const std::string& nText)
         return;
     }
     if (*n > 999) report("будет долго считать-прервать нельзя");
-    std::string s;
-    runLong([&s, n](WorkProgress& progress) { s = factorialDigits(*n, progress); });
+    std::optional<std::string> digits;
+    runLong([&digits, n](WorkProgress& progress) { digits = factorialDigits(*n, progress); });
+    if (!digits) {
+        report(zorbaton_message(ZORBATON_NO_MEMORY));
+        return;
+    }
+    const std::string& s = *digits;
     if (s.size() <= 256) {
         report(s, std::to_string(*n) + "!=");
         return;

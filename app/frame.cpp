@@ -1,10 +1,15 @@
 #include "app/frame.h"
 
+#include <new>
+
 #include "app/platform.h"
+#include "zorbaton.h"
 
 namespace Module1 {
 
-bool runStep(const FileOperation& op, const Ends& ends, const Plot& plot)
+namespace {
+
+bool stepOnce(const FileOperation& op, const Ends& ends, const Plot& plot)
 {
     const std::unique_ptr<Source> in = ends.open();
     if (!in) return false;
@@ -18,6 +23,19 @@ bool runStep(const FileOperation& op, const Ends& ends, const Plot& plot)
     }
     report("ok");
     return true;
+}
+
+}  // namespace
+
+bool runStep(const FileOperation& op, const Ends& ends, const Plot& plot)
+{
+    try {
+        return stepOnce(op, ends, plot);
+    } catch (const std::bad_alloc&) {
+        // The output, never committed, is gone with the step.
+        report(zorbaton_message(ZORBATON_NO_MEMORY));
+        return false;
+    }
 }
 
 bool runFileOperation(const FileOperation& op, const std::string& base, const Plot& plot, WorkProgress* progress)

@@ -2,13 +2,11 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <filesystem>
 #include <random>
 
@@ -22,12 +20,15 @@ bool namedOnly = false;
 
 constexpr std::uint64_t writeBehind = std::uint64_t{8} << 20;
 
-mode_t newFileMode()
-{
+// Read once, as the program starts: setting it to read it back would race with every
+// other thread that makes a file meanwhile.
+const mode_t startUmask = [] {
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    return 0666 & ~mask;
-}
+    return mask;
+}();
+
+mode_t newFileMode() { return 0666 & ~startUmask; }
 
 // Marked immutable or append-only: even its owner may not replace its contents.
 bool immutable(const std::string& path)
@@ -70,24 +71,6 @@ bool takeable(const std::string& path, const OutputRules& rules, mode_t& mode)
     mode &= st.st_mode;
     return true;
 }
-
-// Holds off the signals that remove pending files while a name is made and registered.
-class SignalsHeld {
-public:
-    SignalsHeld()
-    {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, sig);
-        ::pthread_sigmask(SIG_BLOCK, &set, &old_);
-    }
-    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-    sigset_t old_;
-};
 
 // Gives the contents the name; without replace only where nothing stands under it yet,
 // however late something came.
@@ -132,20 +115,75 @@ OutputFile::OutputFile(const std::string& path, const OutputRules& rules) : path
     }
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     folder_ = (parent.empty() ? std::filesystem::path(".") : parent).string();
-    if (!namedOnly) fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    // Readable too: where it can get no name of its own, its contents are copied out.
+    if (!namedOnly) fd_ = ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd_ < 0) {
-        // A short name of its own, so that a long file name does not become too long.
-        SignalsHeld held;
-        std::string name = (std::filesystem::path(folder_) / ".zorbaton-XXXXXX").string();
-        fd_ = ::mkstemp(name.data());
+        fd_ = createHidden();
         if (fd_ < 0) {
             error_ = errno;
             return;
         }
-        temp_ = name;
-        removeOnSignal(temp_.c_str());
     }
     if (::fchmod(fd_, mode) != 0) fail();
+}
+
+// A new file under a short hidden name of its own in the folder (a long file name does not
+// become too long), registered for removal before it is made: no signal finds it unnamed.
+int OutputFile::createHidden()
+{
+    for (int tries = 0; tries < 100; ++tries) {
+        temp_ = hiddenName(folder_);
+        removeOnSignal(temp_.c_str());
+        const int fd = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int error = errno;
+        if (fd >= 0) return fd;
+        forgetOnSignal();
+        temp_.clear();
+        errno = error;
+        if (error != EEXIST) return -1;
+    }
+    return -1;
+}
+
+// The unnamed file under a hidden name: linked straight from its descriptor where the
+// process may, else through /proc, else (no /proc, as in a bare container) copied into a
+// new hidden file. False with errno set when none of them could be had.
+bool OutputFile::nameUnnamed()
+{
+    for (int tries = 0; tries < 100; ++tries) {
+        temp_ = hiddenName(folder_);
+        removeOnSignal(temp_.c_str());
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        if (::linkat(fd_, "", AT_FDCWD, temp_.c_str(), AT_EMPTY_PATH) == 0 ||
+            (errno != EEXIST && ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW) == 0))
+            return true;
+        const int error = errno;
+        forgetOnSignal();
+        temp_.clear();
+        errno = error;
+        if (error != EEXIST) return copyOut();
+    }
+    return false;
+}
+
+// The contents, their mode and times, into a new hidden file, which takes the place of
+// the unnamed one.
+bool OutputFile::copyOut()
+{
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return false;
+    const int out = createHidden();
+    if (out < 0) return false;
+    off_t from = 0;
+    bool copied = ::fchmod(out, st.st_mode & 07777) == 0;
+    while (copied && from < st.st_size) {
+        const ssize_t n = ::copy_file_range(fd_, &from, out, nullptr, static_cast<std::size_t>(st.st_size - from), 0);
+        copied = n > 0 || (n < 0 && errno == EINTR);
+    }
+    copied = copied && (!copyTimes_ || ::futimens(out, times_) == 0) && ::fsync(out) == 0;
+    ::close(fd_);
+    fd_ = out;
+    return copied;
 }
 
 bool OutputFile::fail()
@@ -182,20 +220,7 @@ bool OutputFile::commit()
 // The unnamed file gets its hidden name only now, for the moment of the rename.
 bool OutputFile::publish()
 {
-    if (temp_.empty()) {
-        SignalsHeld held;
-        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-        for (int tries = 0; temp_.empty() && tries < 100; ++tries) {
-            const std::string name = hiddenName(folder_);
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                temp_ = name;
-                removeOnSignal(temp_.c_str());
-            } else if (errno != EEXIST) {
-                return false;
-            }
-        }
-        if (temp_.empty()) return false;
-    }
+    if (temp_.empty() && !nameUnnamed()) return false;
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 || !moveInto(temp_, path_, rules_.replace)) return false;

@@ -45,6 +45,9 @@ private:
     void discard();
     bool publish();
     bool fail();  // keeps errno as the reason and drops the output
+    int createHidden();
+    bool nameUnnamed();
+    bool copyOut();
 
 
     std::string path_;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/shown_name.h"
+#include "core/worker.h"
 
 void TerminalReports::startFile(const std::string& name)
 {
@@ -54,18 +55,19 @@ void TerminalReports::runLong(const Module1::LongWork& work)
     }
     std::atomic<bool> done{false};
     {
-        std::jthread worker([&] {
+        Module1::Worker worker([&] {
             work(progress);
             done = true;
         });
         const auto start = std::chrono::steady_clock::now();
-        while (!done) {
+        while (worker.started() && !done) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             if (done || std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) continue;
             std::lock_guard<std::mutex> lock(line_);
             std::fprintf(stderr, "\rzorbaton: %s: %3d%%", shownName(name_).c_str(), static_cast<int>(progress.fraction() * 100));
             lineShown_ = true;
         }
+        worker.join();  // also where no thread could be had: the work runs here then
     }
     if (lineShown_) std::fputs("\r\033[K", stderr);
     lineShown_ = false;

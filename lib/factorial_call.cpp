@@ -8,9 +8,9 @@
 #include <mutex>
 #include <string>
 #include <system_error>
-#include <thread>
 
 #include "core/progress.h"
+#include "core/worker.h"
 #include "longnum/factorial.h"
 
 namespace Module1 {
@@ -24,31 +24,33 @@ std::string digitsWithProgress(std::int32_t n, unsigned threads, zorbaton_progre
 {
     Progress bar;
     std::string digits;
-    std::exception_ptr error;
     std::mutex m;
     std::condition_variable ended;
     bool done = false;
-    try {
-        std::jthread worker([&] {
-            try {
-                digits = factorialText(n, &bar, threads);
-            } catch (...) {
-                error = std::current_exception();
+    Worker worker([&] {
+        // Ended however it ends, so that the wait below ends too.
+        struct Ended {
+            std::mutex& m;
+            std::condition_variable& ended;
+            bool& done;
+            ~Ended()
+            {
+                const std::lock_guard<std::mutex> lock(m);
+                done = true;
+                ended.notify_one();
             }
-            const std::lock_guard<std::mutex> lock(m);
-            done = true;
-            ended.notify_one();
-        });
+        } signal{m, ended, done};
+        digits = factorialText(n, &bar, threads);
+    });
+    if (worker.started()) {
         double shown = 0;  // the bar's total grows as later stages learn their size
         std::unique_lock<std::mutex> lock(m);
         while (!ended.wait_for(lock, progressEvery, [&] { return done; })) {
             shown = std::max(shown, bar.fraction());
             progress(user, shown);
         }
-    } catch (const std::system_error&) {
-        digits = factorialText(n, nullptr, threads);
     }
-    if (error) std::rethrow_exception(error);
+    worker.join();  // what the work threw comes from here
     progress(user, 1.0);
     return digits;
 }

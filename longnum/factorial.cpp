@@ -7,9 +7,11 @@
 #include <bit>
 #include <cmath>
 #include <optional>
+#include <memory>
 #include <thread>
 #include <vector>
 
+#include "core/worker.h"
 #include "longnum/decimal.h"
 #include "longnum/mpz.h"
 #include "longnum/parallel_mul.h"
@@ -92,10 +94,10 @@ Mpz splitFactorial(std::int64_t n, unsigned parts, Progress* progress, std::int6
             if (progress != nullptr) progress->add(unitsEach);
         }
     };
-    std::vector<std::thread> threads;
-    for (unsigned t = 1; t < parts; ++t) threads.emplace_back(multiplyRanges);
+    std::vector<std::unique_ptr<Worker>> threads;
+    for (unsigned t = 1; t < parts; ++t) threads.push_back(std::make_unique<Worker>(multiplyRanges));
     multiplyRanges();
-    for (std::thread& t : threads) t.join();
+    for (const auto& t : threads) t->join();
     threads.clear();
 
     for (std::size_t step = 1; step < ranges; step *= 2) {
@@ -103,11 +105,11 @@ Mpz splitFactorial(std::int64_t n, unsigned parts, Progress* progress, std::int6
         const std::size_t pairs = (ranges - step + 2 * step - 1) / (2 * step);
         const unsigned each = std::clamp(static_cast<unsigned>(parts / pairs), 1u, 3u);
         for (std::size_t i = 0; i + step < ranges; i += 2 * step)
-            threads.emplace_back([&products, progress, i, step, each, unitsEach] {
+            threads.push_back(std::make_unique<Worker>([&products, progress, i, step, each, unitsEach] {
                 products[i] = parallelMul(std::move(products[i]), std::move(products[i + step]), each);
                 if (progress != nullptr) progress->add(unitsEach);
-            });
-        for (std::thread& t : threads) t.join();
+            }));
+        for (const auto& t : threads) t->join();
         threads.clear();
     }
     std::int64_t allTwos = 0;
@@ -144,7 +146,7 @@ std::string factorialText(std::int32_t n, Progress* progress, unsigned parts)
     }
     // The powers of ten need only the length of n!, so they are computed while it is.
     std::optional<DecimalConverter> converter;
-    std::thread powers([&] { converter.emplace(static_cast<std::size_t>(digits), parts, progress); });
+    Worker powers([&] { converter.emplace(static_cast<std::size_t>(digits), parts, progress); });
     Mpz f;
     if (splitProduct)
         f = splitFactorial(n, parts, progress, unitsOfProduct);

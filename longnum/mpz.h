@@ -3,7 +3,8 @@
 #include <gmp.h>
 
 #include <functional>
-#include <thread>
+
+#include "core/worker.h"
 
 namespace Module1 {
 
@@ -44,7 +45,7 @@ inline void bothOf(bool split, const std::function<void()>& a, const std::functi
         b();
         return;
     }
-    std::thread other(a);
+    Worker other(a);
     b();
     other.join();
 }

@@ -1,7 +1,8 @@
 #include "longnum/parallel_mul.h"
 
 #include <algorithm>
-#include <thread>
+
+#include "core/worker.h"
 
 namespace Module1 {
 namespace {
@@ -33,8 +34,8 @@ Mpz parallelMul(Mpz a, Mpz b, unsigned threads)
 
     Mpz low, high;
     const unsigned each = threads / 3;
-    std::thread lowThread([&] { low = parallelMul(std::move(a0), std::move(b0), each); });
-    std::thread highThread([&] { high = parallelMul(std::move(a1), std::move(b1), each); });
+    Worker lowThread([&] { low = parallelMul(std::move(a0), std::move(b0), each); });
+    Worker highThread([&] { high = parallelMul(std::move(a1), std::move(b1), each); });
     Mpz middle = parallelMul(std::move(sumA), std::move(sumB), threads - 2 * each);
     lowThread.join();
     highThread.join();

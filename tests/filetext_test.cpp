@@ -171,16 +171,18 @@ TEST(FileText, ProtectedFilesAreKeptAndModesAreSafe)
     EXPECT_EQ(getFile(kept), (Bytes{1, 2, 3}));
 
     Recorder rec;
+    // The umask as the program read it at its start; a new process tries others.
+    const mode_t umask = ::umask(0);
+    ::umask(umask);
     const struct {
         const char* name;
         mode_t before;  // 0: no file before
-        mode_t umask;
         mode_t after;
     } cases[] = {
-        {"setuid and setgid are dropped, and no bit is added", 06755, 022, 0644},
-        {"sticky is dropped", 01644, 022, 0644},
-        {"a private file stays private", 0600, 022, 0600},
-        {"a new file follows the umask", 0, 027, 0640},
+        {"setuid and setgid are dropped, and no bit is added", 06755, 0644 & ~umask},
+        {"sticky is dropped", 01644, 0644 & ~umask},
+        {"a private file stays private", 0600, 0600 & ~umask},
+        {"a new file follows the umask", 0, 0666 & ~umask},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,9 +191,7 @@ TEST(FileText, ProtectedFilesAreKeptAndModesAreSafe)
             putFile(name, {9});
             ::chmod(name.c_str(), c.before);
         }
-        const mode_t old = ::umask(c.umask);
         EXPECT_TRUE(writeAll(name, "x"));
-        ::umask(old);
         EXPECT_EQ(modeOf(name), c.after);
     }
     EXPECT_TRUE(rec.messages.empty());
