@@ -1,9 +1,12 @@
 #include "app/cleanup.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 
 namespace Module1 {
 namespace {
@@ -36,6 +39,16 @@ void installSignalCleanup()
     // A file that grows past ulimit -f is a failed write ("File too large"), which drops
     // the output, not the end of the program with its output left behind.
     std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void openStandardDescriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number: this one, as the ones below it are open.
+        const int opened = ::open("/dev/null", O_RDWR);
+        if (opened != fd) std::_Exit(127);  // not even /dev/null: nothing safe is left to do
+    }
 }
 
 void removeOnSignal(const char* path) { pending.store(path); }

@@ -8,6 +8,10 @@ namespace Module1 {
 
 void installSignalCleanup();
 
+// Opens /dev/null on each of standard input, output and error that is closed, so that no
+// file opened later takes its number and gets the messages meant for it.
+void openStandardDescriptors();
+
 // The name to remove should a signal come, until forgetOnSignal; the text must stay as it
 // is until then. One at a time. It may be given before the file is made, so that no moment
 // is left in which the file stands unregistered.

@@ -1,39 +1,47 @@
 #include "app/file_box.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstring>
-#include <fstream>
 
 namespace {
 
-struct Shape {
-    bool ternary = true;
-    bool permutation = false;
-    std::uint64_t size = 0;
-};
-
-// One pass in pieces; a file that has shown a byte above 2 is read only as far as the
-// other tests need.
-Shape shapeOf(const std::string& path)
+// The first bytes of a regular file, at most max of them; none for anything else. A
+// name that is no regular file is never opened, and neither is one that turns into
+// something else on the way: opening a pipe or a device could wait, or never end.
+std::optional<std::string> headOf(const std::string& path, std::size_t max)
 {
-    Shape shape;
-    std::ifstream in(path, std::ios::binary);
-    std::array<bool, 256> seen{};
-    std::array<char, 1 << 16> chunk{};
-    while (in) {
-        in.read(chunk.data(), chunk.size());
-        const auto got = static_cast<std::size_t>(in.gcount());
-        for (std::size_t i = 0; i < got; ++i) {
-            const auto b = static_cast<unsigned char>(chunk[i]);
-            shape.ternary = shape.ternary && b <= 2;
-            if (shape.size + i < 256) seen[b] = true;
-        }
-        shape.size += got;
-        if (!shape.ternary && shape.size > 512) break;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string head(max, '\0');
+    std::size_t got = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        for (ssize_t n; got < max && (n = ::read(fd, head.data() + got, max - got)) > 0;) got += static_cast<std::size_t>(n);
     }
-    shape.permutation = shape.size == 256;
-    for (bool s : seen) shape.permutation = shape.permutation && s;
-    return shape;
+    ::close(fd);
+    head.resize(got);
+    return head;
+}
+
+bool ternary(const std::string& bytes)
+{
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) > 2) return false;
+    return true;
+}
+
+bool permutation(const std::string& bytes)
+{
+    std::array<bool, 256> seen{};
+    for (char c : bytes) seen[static_cast<unsigned char>(c)] = true;
+    for (bool s : seen)
+        if (!s) return false;
+    return bytes.size() == 256;
 }
 
 }  // namespace
@@ -44,9 +52,16 @@ FileBox fileBox(const std::string& path)
     for (const Operation& op : operations())
         if (hasSuffix(path, op.file.inSuffix))
             return {op.box, path.substr(0, path.size() - std::strlen(op.file.inSuffix))};
-    const Shape shape = shapeOf(path);
-    if (shape.ternary) return {Box::Text1, path};
-    if (shape.size == 511 || shape.size == 512) return {Box::Text2, path};
-    if (shape.permutation) return {Box::Text5, path};
+    // Only a file of the size of a block or a permutation can belong anywhere but the first
+    // box, so no more than its 512 bytes are ever read: the window shows at once.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {Box::Text1, path};
+    if (st.st_size == 511 || st.st_size == 512) {
+        const std::optional<std::string> head = headOf(path, 512);
+        if (head && head->size() == static_cast<std::size_t>(st.st_size) && !ternary(*head)) return {Box::Text2, path};
+    } else if (st.st_size == 256) {
+        const std::optional<std::string> head = headOf(path, 256);
+        if (head && permutation(*head)) return {Box::Text5, path};
+    }
     return {Box::Text1, path};
 }

@@ -24,6 +24,7 @@ void whileStarting(QtMsgType type, const QMessageLogContext&, const QString&)
 
 int main(int argc, char* argv[])
 {
+    Module1::openStandardDescriptors();  // before any file is opened, which could take their place
     Module1::installSignalCleanup();
     Module1::useGmpPageMemory();  // the program's choice for its process, not the library's
     // The command line needs no display: it is over before any window exists.

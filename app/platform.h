@@ -11,8 +11,9 @@ namespace Module1 {
 // What a report of a failed read or write leaves out, for a front end that shows it: the
 // system's reason, and the file it concerns when that is not the one at hand (an output).
 struct Why {
-    std::string file;  // empty: the file at hand
-    int error = 0;     // an errno value; 0: none known
+    std::string file;              // empty: the file at hand
+    int error = 0;                 // an errno value; 0: none known
+    const char* reason = nullptr;  // or the reason in words, where no errno says it
 };
 
 // A piece of work that may run long; it adds to the progress it is given as it goes.

@@ -26,6 +26,9 @@ std::size_t Source::read(std::uint8_t* buffer, std::size_t max)
     if (n < 0) {
         failed_ = true;
         reportFailure("ошибка чтения файла", {{}, errno});
+    } else if (!whole()) {
+        failed_ = true;
+        reportFailure("ошибка чтения файла", {{}, 0, "the file changed while it was read"});
     }
     return 0;
 }
@@ -33,6 +36,14 @@ std::size_t Source::read(std::uint8_t* buffer, std::size_t max)
 FdSource::FdSource(int fd, bool owned) : fd_(fd), owned_(owned)
 {
     regular_ = ::fstat(fd_, &stat_) == 0 && S_ISREG(stat_.st_mode);
+}
+
+bool FdSource::whole() const
+{
+    if (!regular_) return true;
+    struct stat now {};
+    const auto size = static_cast<std::uint64_t>(stat_.st_size);
+    return ::fstat(fd_, &now) == 0 && now.st_size == stat_.st_size && bytesRead() == size;
 }
 
 FdSource::~FdSource()

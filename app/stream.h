@@ -33,6 +33,8 @@ public:
 protected:
     // The next bytes, 0 at the end, -1 on failure with errno set.
     virtual std::int64_t readSome(std::uint8_t* buffer, std::size_t max) = 0;
+    // At the end: whether what was read is all the source held, and held still.
+    virtual bool whole() const { return true; }
 
 private:
     bool failed_ = false;
@@ -83,6 +85,9 @@ public:
 
 protected:
     std::int64_t readSome(std::uint8_t* buffer, std::size_t max) override;
+    // A regular file is whole when its size at the end is the size it had on opening, and
+    // every byte of it was read: not cut, grown or rewritten in the middle of the reading.
+    bool whole() const override;
 
 private:
     int fd_;

@@ -43,7 +43,8 @@ void TerminalReports::message(const std::string& prompt, const std::string&)
 void TerminalReports::failure(const std::string& prompt, const Module1::Why& why)
 {
     clean_ = false;
-    show(why.file.empty() ? name_ : why.file, why.error == 0 ? prompt : prompt + ": " + std::strerror(why.error));
+    const std::string reason = why.reason != nullptr ? why.reason : why.error != 0 ? std::strerror(why.error) : "";
+    show(why.file.empty() ? name_ : why.file, reason.empty() ? prompt : prompt + ": " + reason);
 }
 
 void TerminalReports::runLong(const Module1::LongWork& work)

@@ -8,7 +8,14 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QUrl>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <QLineEdit>
 #include <QStyle>
 
@@ -261,6 +268,16 @@ TEST_F(Window, FileFromOutsideGoesToItsFormatsBox)
     putFile(dir / "perm", permutation);
     putFile(dir / "other", {3, 4});
     putFile(dir / "shortTern", Bytes(512, 1));
+    putFile(dir / "oddTern", Bytes(511, 2));
+    putFile(dir / "510", Bytes(510, 9));
+    putFile(dir / "513", Bytes(513, 9));
+    Bytes repeated = permutation;
+    repeated[7] = repeated[8];
+    putFile(dir / "repeated", repeated);
+    Bytes longer = permutation;
+    longer.push_back(0);
+    putFile(dir / "257", longer);
+    ::mkfifo((dir / "fifo").c_str(), 0600);
     const struct {
         std::string file;
         ControlId box;
@@ -276,7 +293,27 @@ TEST_F(Window, FileFromOutsideGoesToItsFormatsBox)
         {dir / "odd", ControlId::Text2, dir / "odd"},
         {dir / "perm", ControlId::Text5, dir / "perm"},
         {dir / "other", ControlId::Text1, dir / "other"},
+        {dir / "oddTern", ControlId::Text1, dir / "oddTern"},  // each size at its edge
+        {dir / "510", ControlId::Text1, dir / "510"},
+        {dir / "513", ControlId::Text1, dir / "513"},
+        {dir / "repeated", ControlId::Text1, dir / "repeated"},
+        {dir / "257", ControlId::Text1, dir / "257"},
+        {dir / "fifo", ControlId::Text1, dir / "fifo"},  // never opened: no writer would come
+        {"/dev/zero", ControlId::Text1, "/dev/zero"},    // never read: it has no end
+        {dir / "missing", ControlId::Text1, dir / "missing"},
     };
+    // Should the window open the pipe after all, this plays its writer, and says so.
+    std::atomic<bool> done{false}, opened{false};
+    std::jthread writer([&] {
+        while (!done) {
+            const int fd = ::open((dir / "fifo").c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                opened = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         for (const bool drop : {false, true}) {
@@ -296,4 +333,21 @@ TEST_F(Window, FileFromOutsideGoesToItsFormatsBox)
             EXPECT_EQ(box(c.box)->text().toStdString(), c.text) << (drop ? "dropped" : "opened");
         }
     }
+    done = true;
+    EXPECT_FALSE(opened) << "the pipe was opened";
+}
+
+// A huge file is no reason to wait: only a file of a block's or a permutation's size is
+// read at all. (Read whole, as it once was, this one took a minute.)
+TEST_F(Window, HugeFileFromOutsideShowsAtOnce)
+{
+    TempDir dir;
+    const std::string huge = dir / "huge";
+    const int fd = ::open(huge.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_EQ(::ftruncate(fd, off_t{64} << 30), 0);  // sparse: nothing of it is on the disk
+    ::close(fd);
+    const auto start = std::chrono::steady_clock::now();
+    form.takeFile(huge);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(box(ControlId::Text1)->text().toStdString(), huge);
 }
