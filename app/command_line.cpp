@@ -11,6 +11,7 @@
 
 #include "app/command_options.h"
 #include "app/command_output.h"
+#include "app/descriptor_name.h"
 #include "app/factorial_digits.h"
 #include "app/filetext.h"
 #include "app/frame.h"
@@ -106,7 +107,9 @@ Names namesOf(const Operation& op, const std::string& name)
         hasSuffix(name, op.file.inSuffix) ? name.substr(0, name.size() - std::strlen(op.file.inSuffix)) : name;
     // "-", and a stream such as <(...), are read as they are named, and what comes of
     // them goes to standard output: there is no folder to put a file beside them.
-    const bool standard = name == "-" || (!isFile(base + op.file.inSuffix) && isStream(name));
+    // So is a name for a descriptor (/dev/stdin, /dev/fd/3), whatever it points at: nothing
+    // is ever made beside it.
+    const bool standard = name == "-" || descriptorNamed(name) || (!isFile(base + op.file.inSuffix) && isStream(name));
     return {base, standard ? name : base + op.file.inSuffix, standard};
 }
 
@@ -182,8 +185,8 @@ struct Totals {
 bool runOnFile(const CommandOptions& o, const std::string& name, TerminalReports& reports, Totals& totals)
 {
     const Operation& op = *o.op;
-    reports.startFile(name);
     const Names names = namesOf(op, name);
+    reports.startFile(names.input);  // what was looked for: X.gz4 for "ungzip4 X"
     WorkProgress* progress = nullptr;
     std::uint64_t packed = 0;    // for -l: the bytes read,
     std::uint64_t restored = 0;  // and those written
@@ -199,7 +202,7 @@ bool runOnFile(const CommandOptions& o, const std::string& name, TerminalReports
     runLong([&](WorkProgress& p) {
         progress = &p;
         try {
-            done = runStep(op.file, ends, [](const Counts&) {});
+            done = runStep(op.file, ends, Plot{});  // no plot: each step stops as soon as it knows
             packed = static_cast<std::uint64_t>(p.done());
         } catch (const ProgramEnded&) {
             done = false;  // the report that ends the window ends only this file

@@ -6,10 +6,9 @@
 #include <optional>
 #include <string>
 
-namespace Module1 {
+#include "app/descriptor_name.h"
 
-// The descriptor that the name reaches as an open one of this process, if it is such.
-std::optional<int> descriptorNamed(const std::string& path);
+namespace Module1 {
 
 // Where the chain of links that starts at path ends; none for a loop.
 std::optional<std::string> throughLinks(std::string path);

@@ -16,7 +16,8 @@ namespace Module1 {
 // How often each value occurs, by value: what a plot of sorted values needs of them.
 using Counts = std::vector<std::uint64_t>;
 
-// Draws the values, sorted ascending, into the window's plot.
+// Draws the values, sorted ascending, into the window's plot. An empty one draws nothing,
+// and then a step reads no further than it must to know its answer.
 using Plot = std::function<void(const Counts&)>;
 
 // Turns the input's bytes into the output's, in one pass over each. false means the

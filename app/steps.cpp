@@ -31,11 +31,19 @@ bool runFormat(bool pack, zorbaton_format format, Plots plots, Source& in, Sink&
         return false;
     }
     // The window reads the whole input, also past a refusal: the plot shows every value.
-    forEachChunk(in, [&s](const std::uint8_t* chunk, std::size_t n) { zorbaton_feed(s.get(), chunk, n); });
+    // With no one to draw it, reading stops as soon as the answer is known: at a refusal,
+    // or at a write that failed.
+    const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(chunkSize);
+    zorbaton_status status = ZORBATON_OK;
+    for (std::size_t n; (n = in.read(chunk.get(), chunkSize)) > 0;) {
+        status = zorbaton_feed(s.get(), chunk.get(), n);
+        if (!plot && (status != ZORBATON_OK || out.failed())) break;
+    }
     if (in.failed()) return false;
-    const zorbaton_status status = zorbaton_finish(s.get());
+    if (!plot && out.failed()) return true;  // the frame says why
+    if (status == ZORBATON_OK) status = zorbaton_finish(s.get());
     const std::size_t range = format == ZORBATON_GZ3 ? 65536 : 256;
-    if (plots == Plots::before || (plots == Plots::after && status == ZORBATON_OK)) {
+    if (plot && (plots == Plots::before || (plots == Plots::after && status == ZORBATON_OK))) {
         Counts counts(range);
         zorbaton_counts(s.get(), counts.data(), counts.size());
         plot(counts);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/descriptor_name.h"
 #include "app/platform.h"
 #include "app/write_fully.h"
 
@@ -36,6 +37,9 @@ std::size_t Source::read(std::uint8_t* buffer, std::size_t max)
 FdSource::FdSource(int fd, bool owned) : fd_(fd), owned_(owned)
 {
     regular_ = ::fstat(fd_, &stat_) == 0 && S_ISREG(stat_.st_mode);
+    // Standard input may come with part of its file read already.
+    const off_t at = regular_ ? ::lseek(fd_, 0, SEEK_CUR) : 0;
+    start_ = at > 0 ? static_cast<std::uint64_t>(at) : 0;
 }
 
 bool FdSource::whole() const
@@ -43,7 +47,7 @@ bool FdSource::whole() const
     if (!regular_) return true;
     struct stat now {};
     const auto size = static_cast<std::uint64_t>(stat_.st_size);
-    return ::fstat(fd_, &now) == 0 && now.st_size == stat_.st_size && bytesRead() == size;
+    return ::fstat(fd_, &now) == 0 && now.st_size == stat_.st_size && start_ + bytesRead() == size;
 }
 
 FdSource::~FdSource()
@@ -122,12 +126,28 @@ std::unique_ptr<FdSource> openSource(const std::string& path, bool streams, Work
 {
     std::unique_ptr<FdSource> in;
     struct stat st {};
+    const std::optional<int> descriptor = descriptorNamed(path);
     if (streams && path == "-") {
         in = std::make_unique<FdSource>(STDIN_FILENO, false);
+    } else if (descriptor) {
+        // Read from the very descriptor, as a stream, whatever it points at: a pipe, a
+        // socket, a file. The window takes no streams.
+        const int fd = streams ? ::fcntl(*descriptor, F_DUPFD_CLOEXEC, 3) : -1;
+        if (fd < 0) {
+            reportFailure("ошибка чтения файла", {{}, streams ? errno : 0});
+            return nullptr;
+        }
+        in = std::make_unique<FdSource>(fd, true);
     } else if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
-        // Missing is all the message says; a folder, or a name that leads nowhere, says why.
-        const int why = path.empty() ? 0 : S_ISDIR(st.st_mode) ? EISDIR : errno;
-        reportFailure("нет файла", {{}, why == ENOENT ? 0 : why});
+        // Only what is not there is "нет файла" (a folder too, which is no file); a name that
+        // cannot be reached, a folder on its way that may not be searched or a name too
+        // long, is a read error, and says why.
+        const int why = path.empty() ? ENOENT : S_ISDIR(st.st_mode) ? EISDIR : errno;
+        if (why == ENOENT || why == ENOTDIR || why == EISDIR) {
+            reportFailure("нет файла", {{}, why == EISDIR ? why : 0});
+        } else {
+            reportFailure("ошибка чтения файла", {{}, why});
+        }
         return nullptr;
     } else {
         // A pipe or a device may never end, and the window cannot be interrupted.

@@ -80,7 +80,7 @@ public:
     FdSource(const FdSource&) = delete;
     FdSource& operator=(const FdSource&) = delete;
     // The size the file had on opening; 0 for a stream.
-    std::uint64_t size() const { return regular_ ? static_cast<std::uint64_t>(stat_.st_size) : 0; }
+    std::uint64_t size() const { return regular_ ? static_cast<std::uint64_t>(stat_.st_size) - start_ : 0; }
     const struct stat* file() const override { return regular_ ? &stat_ : nullptr; }
 
 protected:
@@ -94,6 +94,7 @@ private:
     bool owned_;
     struct stat stat_ {};
     bool regular_ = false;
+    std::uint64_t start_ = 0;  // where the reading started
 };
 
 // Bytes in memory, given out in chunks of at most 'chunk' bytes (the tests choose the

@@ -1,5 +1,6 @@
 #include "app/terminal_reports.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,17 +12,61 @@
 #include "app/shown_name.h"
 #include "core/worker.h"
 
+namespace {
+
+// Characters, as the terminal shows them: the bytes that do not continue one in UTF-8.
+std::size_t widthOf(const std::string& s)
+{
+    std::size_t n = 0;
+    for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// The last 'keep' characters of s.
+std::string tailOf(const std::string& s, std::size_t keep)
+{
+    std::size_t from = s.size();
+    for (std::size_t kept = 0; from > 0 && kept < keep;) kept += (static_cast<unsigned char>(s[--from]) & 0xC0) != 0x80;
+    return s.substr(from);
+}
+
+// The terminal's width on standard error; 80 where it says none.
+std::size_t terminalWidth()
+{
+    struct winsize size {};
+    return ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+}
+
+// "zorbaton: NAME: 42%" in fewer characters than the terminal is wide, so that it never
+// wraps onto a second line that the next update could not reach: a long name loses its
+// beginning, and on a very narrow terminal only the figure is left.
+std::string progressLine(const std::string& name, int percent, std::size_t width)
+{
+    char figure[8];
+    std::snprintf(figure, sizeof figure, "%3d%%", percent);
+    const std::size_t room = width - 1;  // the last column would wrap on some terminals
+    const std::size_t frame = std::strlen("zorbaton: ") + std::strlen(": ") + std::strlen(figure);
+    if (frame + widthOf(name) <= room) return "zorbaton: " + name + ": " + figure;
+    if (frame + 2 <= room) return "zorbaton: …" + tailOf(name, room - frame - 1) + ": " + figure;
+    return std::strlen(figure) <= room ? figure : "";
+}
+
+}  // namespace
+
 void TerminalReports::startFile(const std::string& name)
 {
     name_ = name;
     clean_ = true;
+    settled_ = false;
 }
 
 void TerminalReports::show(const std::string& file, const std::string& text)
 {
     if (quiet_) return;
     std::lock_guard<std::mutex> lock(line_);
-    if (lineShown_) std::fputs("\r\033[K", stderr);  // over the progress line, which comes back
+    if (lineShown_) std::fputs("\r\033[K", stderr);  // over the progress line
+    lineShown_ = false;
+    settled_ = true;  // the answer is known: no figure comes after it
     std::fprintf(stderr, "zorbaton: %s: %s\n", shownName(file).c_str(), text.c_str());
 }
 
@@ -65,7 +110,9 @@ void TerminalReports::runLong(const Module1::LongWork& work)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             if (done || std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) continue;
             std::lock_guard<std::mutex> lock(line_);
-            std::fprintf(stderr, "\rzorbaton: %s: %3d%%", shownName(name_).c_str(), static_cast<int>(progress.fraction() * 100));
+            if (settled_) continue;
+            const std::string line = progressLine(shownName(name_), static_cast<int>(progress.fraction() * 100), terminalWidth());
+            std::fprintf(stderr, "\r\033[K%s", line.c_str());
             lineShown_ = true;
         }
         worker.join();  // also where no thread could be had: the work runs here then

@@ -36,4 +36,5 @@ private:
     bool clean_ = true;
     std::mutex line_;         // the progress line and the messages, one at a time
     bool lineShown_ = false;  // the progress line stands on the terminal
+    bool settled_ = false;    // a message has come for the file at hand: its line is over
 };
