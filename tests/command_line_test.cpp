@@ -3,15 +3,24 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
 #include <map>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -47,17 +56,33 @@ Outcome zorbaton(const TempDir& dir, const std::string& args, const std::string&
     return run;
 }
 
-// Runs zorbaton in dir on a pseudo-terminal: its standard error always, its standard
-// output and input as asked (/dev/null otherwise). Gives its exit status.
-int onTerminal(const TempDir& dir, const std::vector<std::string>& args, bool out, bool in)
+// How zorbaton is run on a pseudo-terminal: its standard error always goes there, its
+// standard output and input as asked (/dev/null otherwise).
+struct Terminal {
+    bool out = false, in = false;
+    unsigned short columns = 80;
+    std::function<void()> before;  // in the child, just before zorbaton starts
+    std::function<void()> during;  // beside it, while it runs
+};
+
+struct Shown {
+    int status;
+    std::string text;  // what the terminal was sent
+};
+
+Shown onTerminal(const TempDir& dir, const std::vector<std::string>& args, const Terminal& terminal)
 {
     int master = -1;
-    const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+    struct winsize size {};
+    size.ws_col = terminal.columns;
+    size.ws_row = 24;
+    const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
     if (child == 0) {
         const int null = ::open("/dev/null", O_RDWR);
-        if (!in) ::dup2(null, 0);
-        if (!out) ::dup2(null, 1);
+        if (!terminal.in) ::dup2(null, 0);
+        if (!terminal.out) ::dup2(null, 1);
         if (::chdir(dir.path().c_str()) != 0) std::_Exit(127);
+        if (terminal.before) terminal.before();
         std::vector<char*> argv{const_cast<char*>(ZORBATON_BINARY)};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -66,13 +91,75 @@ int onTerminal(const TempDir& dir, const std::vector<std::string>& args, bool ou
         ::execv(ZORBATON_BINARY, argv.data());
         std::_Exit(127);
     }
+    std::jthread beside;
+    if (terminal.during) beside = std::jthread(terminal.during);
+    std::string shown;
     char buffer[4096];
-    while (::read(master, buffer, sizeof buffer) > 0) {
-    }
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<std::size_t>(n));
     int status = 0;
     ::waitpid(child, &status, 0);
     ::close(master);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, shown};
+}
+
+int onTerminal(const TempDir& dir, const std::vector<std::string>& args, bool out, bool in)
+{
+    Terminal terminal;
+    terminal.out = out;
+    terminal.in = in;
+    return onTerminal(dir, args, terminal).status;
+}
+
+struct Held {
+    bool ended;  // on its own, while its input was still open
+    int status;
+    std::string err;
+};
+
+// Runs zorbaton ARGS in dir with input on a pipe that stays open after it: a program that
+// waits for the end of its input never ends here (it is killed after a minute).
+Held withInputHeldOpen(const TempDir& dir, const std::string& args, const Bytes& input)
+{
+    int in[2], err[2];
+    if (::pipe(in) != 0 || ::pipe(err) != 0) return {false, -1, "no pipe"};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(err[1], 2);
+        ::close(in[1]);
+        ::close(err[0]);
+        if (::chdir(dir.path().c_str()) != 0) std::_Exit(127);
+        ::execl("/bin/sh", "sh", "-c", (std::string("exec '") + ZORBATON_BINARY + "' " + args).c_str(), nullptr);
+        std::_Exit(127);
+    }
+    ::close(in[0]);
+    ::close(err[1]);
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);  // it may end before it reads all
+    std::jthread feed([&] {
+        for (std::size_t at = 0; at < input.size();) {
+            const ssize_t n = ::write(in[1], input.data() + at, input.size() - at);
+            if (n <= 0) break;
+            at += static_cast<std::size_t>(n);
+        }
+    });
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 6000 && !ended; ++i) {
+        ended = ::waitpid(child, &status, WNOHANG) == child;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    ::close(in[1]);  // the feed ends now, if it had not
+    feed.join();
+    std::signal(SIGPIPE, previous);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    ::close(err[0]);
+    return {ended, WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
 }
 
 std::string text(const Bytes& b) { return std::string(b.begin(), b.end()); }
@@ -130,18 +217,25 @@ TEST(CommandLine, EachCaseAsTheWindowWouldHaveIt)
          {{"t.gz2", hex("66")}, {"bad.gz2", absent}, {"one.gz2", hex("03")}}},
         {"a missing file", "gzip2 missing t", "", 1, "zorbaton: missing: нет файла\n", "",
          {{"missing.gz2", absent}, {"t.gz2", hex("66")}}},
+        {"a restore names the file it looked for", "ungzip4 nothere", "", 1, "zorbaton: nothere.gz4: нет файла\n", "", {}},
+        {"a file in place of a folder is no file", "gzip2 t/x", "", 1, "zorbaton: t/x: нет файла\n", "", {}},
+        {"a name too long says so", "gzip2 " + std::string(300, 'n'), "", 1,
+         "zorbaton: " + std::string(300, 'n') + ": ошибка чтения файла: File name too long\n", "", {}},
+        {"standard input by its name", "gzip2 /dev/stdin", text(hex("00 01 02 01")), 0, "", text(hex("66")), {}},
+        {"restoring standard input by its name", "ungzip2 /dev/stdin", text(hex("66")), 0, "", text(hex("00 01 02 01")), {}},
+        {"a descriptor by its number", "ungzip2 /dev/fd/0", text(hex("66")), 0, "", text(hex("00 01 02 01")), {}},
         {"a name with a line end is quoted", "gzip2 \"$(printf 'x\\ny')\"", "", 1, "zorbaton: $'x\\ny': нет файла\n", "", {}},
         {"a damaged stream is still written", "ungzip2 damaged.gz2", "", 1, "zorbaton: damaged.gz2: архив поврежден\n", "",
          {{"damaged.out", hex("00")}}},
         {"a damaged stream never replaces a good output", "ungzip2 broken", "", 1,
          "zorbaton: broken.out: already exists; -f replaces it\n", "", {{"broken.out", hex("01 02")}}},
-        {"unless forced", "ungzip2 -f broken", "", 1, "zorbaton: broken: архив поврежден\n", "", {{"broken.out", hex("00")}}},
+        {"unless forced", "ungzip2 -f broken", "", 1, "zorbaton: broken.gz2: архив поврежден\n", "", {{"broken.out", hex("00")}}},
         {"a filter with no file", "gzip2", text(hex("00 01 02 01")), 0, "", text(hex("66")), {}},
         {"restoring as a filter", "ungzip2", text(hex("02 01")), 0, "", text(hex("00 02 02 02")), {}},
         {"standard input and output", "gzip2 -", text(hex("00 01 02 01")), 0, "", text(hex("66")), {}},
         {"standard output", "gzip2 -c t", "", 0, "", text(hex("66")), {{"t.gz2", absent}}},
         {"-o names the output", "gzip2 -o x.gz2 t", "", 0, "", "", {{"x.gz2", hex("66")}, {"t.gz2", absent}}},
-        {"-o bundled, and long", "ungzip2 -vox p --output=y", "", 0, "zorbaton: p: ok\n", "",
+        {"-o bundled, and long", "ungzip2 -vox p --output=y", "", 0, "zorbaton: p.gz2: ok\n", "",
          {{"x", absent}, {"y", hex("00 01 02 01")}}},
         {"-o writes through a link", "gzip2 -o link.gz2 t", "", 0, "", "", {{"target.gz2", hex("66")}}},
         {"-o keeps an existing file", "gzip2 -o old.gz2 t", "", 1, "zorbaton: old.gz2: already exists; -f replaces it\n", "",
@@ -153,7 +247,7 @@ TEST(CommandLine, EachCaseAsTheWindowWouldHaveIt)
         {"a failed write names the output", "gzip2 -o nowhere/x t", "", 1,
          "zorbaton: nowhere/x: ошибка записи файла: No such file or directory\n", "", {}},
         {"-t on a sound file", "ungzip2 -t p", "", 0, "", "", {{"p.out", absent}}},
-        {"-t on a damaged file", "ungzip2 --test damaged", "", 1, "zorbaton: damaged: архив поврежден\n", "",
+        {"-t on a damaged file", "ungzip2 --test damaged", "", 1, "zorbaton: damaged.gz2: архив поврежден\n", "",
          {{"damaged.out", absent}}},
         {"-t on a damaged block", "ungzip3 -t empty.gz3", "", 1, "zorbaton: empty.gz3: архив поврежден\n", "", {}},
         {"-l", "ungzip2 -l p", "", 0, "", listHeader + "                  1                   4  75.0% p.out\n", {{"p.out", absent}}},
@@ -207,6 +301,7 @@ TEST(CommandLine, EachCaseAsTheWindowWouldHaveIt)
                 EXPECT_FALSE(exists(dir / file)) << file;
         }
     }
+    EXPECT_FALSE(exists("/dev/stdin.gz2") || exists("/dev/stdin.out") || exists("/dev/fd/0.out"));
 }
 
 // Anything that is no subcommand, no file and no option of Qt's is a usage error, never
@@ -218,7 +313,7 @@ TEST(CommandLine, UsageErrorsAndStrictDispatch)
     putFile(dir / "u", hex("00 01 02 01"));
     for (const char* args : {"nosuch t", "help", "ungzip5", "--hlep", "-v gzip2 t", "t u", "gzip2 -x t", "gzip2 --stdot t",
                              "gzip2 -c t u", "gzip2 - -", "gzip2 -o x t u", "gzip2 -o", "gzip2 -c -o x t", "gzip2 -t t",
-                             "ungzip2 -t -l t", "gzip2 ''", "factorial", "factorial 2.5", "factorial 1 2", "factorial abc",
+                             "ungzip2 -t -l t", "gzip2 ''", "ungzip2 ''", "factorial", "factorial 2.5", "factorial 1 2", "factorial abc",
                              "factorial -o", "factorial -c 5"}) {
         SCOPED_TRACE(args);
         const Outcome run = zorbaton(dir, args);
@@ -288,8 +383,10 @@ TEST(CommandLine, ModesAndTimesOfOutputs)
         struct stat st {};
         ASSERT_EQ(::stat((dir / "t.gz2").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, c.output);
-        if (c.input != 0) EXPECT_EQ(st.st_mtim.tv_sec, times[1].tv_sec);
-        if (c.input != 0) EXPECT_EQ(st.st_mtim.tv_nsec, times[1].tv_nsec);
+        if (c.input != 0) {
+            EXPECT_EQ(st.st_mtim.tv_sec, times[1].tv_sec);
+            EXPECT_EQ(st.st_mtim.tv_nsec, times[1].tv_nsec);
+        }
     }
 }
 
@@ -341,4 +438,63 @@ TEST(CommandLine, ProcessSubstitutionIsReadAsAStream)
                                 "' ungzip2 <(cat p.gz2)\" > out";
     EXPECT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(getFile(dir / "out"), hex("00 01 02 01"));
+}
+
+// A descriptor that the caller left closed gets /dev/null, not the next file opened: no
+// message lands in an output.
+TEST(CommandLine, ClosedStandardDescriptors)
+{
+    TempDir dir;
+    putFile(dir / "damaged.gz2", hex("0A"));
+    putFile(dir / "t", hex("00 01 02 01"));
+    const std::string z = "cd '" + dir.path().string() + "' && '" + ZORBATON_BINARY + "' ";
+    EXPECT_EQ(WEXITSTATUS(std::system((z + "ungzip2 damaged.gz2 2>&-").c_str())), 1);
+    EXPECT_EQ(getFile(dir / "damaged.out"), hex("00")) << "the message went into the output";
+    EXPECT_EQ(WEXITSTATUS(std::system((z + "gzip2 -v t <&- >&- 2>&-").c_str())), 0);
+    EXPECT_EQ(getFile(dir / "t.gz2"), hex("66"));
+}
+
+// With no plot to draw, the command line stops reading as soon as the answer is known.
+// The input stays open here, so one that waited for its end would never answer.
+TEST(CommandLine, StopsReadingOnceTheAnswerIsKnown)
+{
+    std::mt19937 rng(3);
+    Bytes ternary(std::size_t{4} << 20);
+    for (auto& b : ternary) b = static_cast<std::uint8_t>(rng() % 3);
+    const struct {
+        const char* args;
+        Bytes input;
+        std::string err;
+    } cases[] = {
+        {"gzip3 -c", Bytes(600, 1), "zorbaton: -: нужен блок из 256 слов\n"},
+        {"gzip4 -c", Bytes(300, 1), "zorbaton: -: нужна перестановка 0..255\n"},
+        {"gzip2 -c", hex("00 01 03 02"), "zorbaton: -: 0-2\n"},
+        {"gzip2 -o /dev/full", ternary, "zorbaton: /dev/full: ошибка записи файла: No space left on device\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        TempDir dir;
+        const Held run = withInputHeldOpen(dir, std::string(c.args) + " >/dev/null", c.input);
+        EXPECT_TRUE(run.ended) << "it waited for the end of its input";
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
+// ulimit -f: a file too large is a failed write, and nothing is left of it.
+TEST(CommandLine, FileSizeLimit)
+{
+    TempDir dir;
+    std::mt19937 rng(4);
+    Bytes big(1 << 16);
+    for (auto& b : big) b = static_cast<std::uint8_t>(rng() % 3);
+    putFile(dir / "big", big);
+    const std::string command =
+        "cd '" + dir.path().string() + "' && ulimit -f 2 && '" + ZORBATON_BINARY + "' gzip2 big 2>err";  // 1 KiB
+    EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+    EXPECT_EQ(text(getFile(dir / "err")), "zorbaton: big.gz2: ошибка записи файла: File too large\n");
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"big", "err"}));
 }

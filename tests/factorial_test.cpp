@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+
+#include "longnum/mpz.h"
 
 #include "app/number_reader.h"
 #include "longnum/sl.h"
@@ -60,6 +63,25 @@ TEST(Factorial, RoadsAgreeOnLargeValues)
     Progress progress;
     factorialText(30000, &progress, 4);
     EXPECT_NEAR(progress.fraction(), 1.0, 1e-3);
+}
+
+// Large enough for every stage to split: ranges multiplied side by side, pairs of
+// products split in three by Karatsuba, the digits cut by powers of ten. Part counts that
+// are no powers of two pair ranges unevenly; every digit must still be GNU MP's own.
+TEST(Factorial, EveryPartCountGivesGnuMpsDigits)
+{
+    const std::int32_t n = 1000000;
+    Mpz f;
+    mpz_fac_ui(f.get(), n);
+    std::string expected(mpz_sizeinbase(f.get(), 10) + 1, '\0');
+    mpz_get_str(expected.data(), 10, f.get());
+    expected.resize(std::strlen(expected.c_str()));
+    for (unsigned parts : {3u, 5u, 10u, 15u, machineParts()}) {
+        SCOPED_TRACE(std::to_string(parts) + " parts");
+        const std::string digits = factorialText(n, nullptr, parts);
+        ASSERT_EQ(digits.size(), expected.size());
+        EXPECT_TRUE(digits == expected) << "digits differ from " << std::mismatch(digits.begin(), digits.end(), expected.begin()).first - digits.begin();
+    }
 }
 
 TEST(Factorial, LengthsAndDigitsOfLargeValues)

@@ -194,3 +194,30 @@ TEST(Ternary, ZeroRunLongerThanAChunk)
     EXPECT_EQ(runOnBytes(ungzip2Step, packed, noPlot, 4096), Bytes{});
     EXPECT_EQ(rec.prompts(), std::vector<std::string>{"архив поврежден"});
 }
+
+// The fast road packs eight bytes, or sixteen, at a time: a byte above 2 anywhere in a
+// group, in an input long enough for the groups, is refused after a plot of every byte,
+// and the counts it plots are those of the whole input.
+TEST(Ternary, AValueAbove2AnywhereInALongInput)
+{
+    std::mt19937 rng(7);
+    Bytes input(4096 + 37);
+    for (auto& b : input) b = static_cast<std::uint8_t>(rng() % 3);
+    for (std::size_t at = 1000; at < 1000 + 32; ++at)
+        for (const std::uint8_t bad : {3, 0x80, 0xFF}) {
+            SCOPED_TRACE("byte " + std::to_string(bad) + " at " + std::to_string(at));
+            Bytes wrong = input;
+            wrong[at] = bad;
+            Recorder rec;
+            std::vector<Counts> plotted;
+            EXPECT_THROW(runOnBytes(gzip2Step, wrong, [&](const Counts& c) { plotted.push_back(c); }), ProgramEnded);
+            EXPECT_EQ(rec.prompts(), std::vector<std::string>{"0-2"});
+            ASSERT_EQ(plotted.size(), 1u);
+            EXPECT_EQ(plotted[0], countValues(Vals(wrong.begin(), wrong.end()), 256));
+        }
+    // And the counts of a long sound input, plotted before it is packed.
+    Recorder rec;
+    std::vector<Counts> plotted;
+    EXPECT_EQ(runOnBytes(gzip2Step, input, [&](const Counts& c) { plotted.push_back(c); }, 1000), encodeLiterally(input));
+    EXPECT_EQ(plotted, std::vector<Counts>{countValues(Vals(input.begin(), input.end()), 256)});
+}
