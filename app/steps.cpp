@@ -41,7 +41,9 @@ bool runFormat(bool pack, zorbaton_format format, Plots plots, Source& in, Sink&
     }
     if (in.failed()) return false;
     if (!plot && out.failed()) return true;  // the frame says why
-    if (status == ZORBATON_OK) status = zorbaton_finish(s.get());
+    // Finished also after a refusal: the end settles the counts too (a last byte alone).
+    const zorbaton_status finished = zorbaton_finish(s.get());
+    if (status == ZORBATON_OK) status = finished;
     const std::size_t range = format == ZORBATON_GZ3 ? 65536 : 256;
     if (plot && (plots == Plots::before || (plots == Plots::after && status == ZORBATON_OK))) {
         Counts counts(range);

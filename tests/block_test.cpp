@@ -113,25 +113,48 @@ TEST(Block, RandomBlocksRoundTrip)
     EXPECT_TRUE(rec.messages.empty());
 }
 
+namespace {
+
+// The words of a file as the plot counts them: little-endian pairs, a last byte alone as
+// the low byte of a word.
+Counts wordCounts(const Bytes& file)
+{
+    Vals w;
+    for (std::size_t i = 0; i < file.size(); i += 2) w.push_back(file[i] | (i + 1 < file.size() ? file[i + 1] << 8 : 0));
+    return countValues(w, 65536);
+}
+
+}  // namespace
+
+// Every word of the file is plotted, refused or not, however long the file.
 TEST(Block, RefusesWhatIsNoBlockAfterThePlot)
 {
     Bytes longer = block(words(3));
     longer.insert(longer.end(), {0, 0, 0});
+    std::mt19937 rng(9);
+    Bytes huge(200001);
+    for (auto& b : huge) b = static_cast<std::uint8_t>(rng());
+    Bytes odd = block(words(7, {300, 2, 65535}));
+    odd.pop_back();
     const struct {
         Bytes input;
-        const char* report;
+        const char* report;  // none: packed
     } cases[] = {
         {block(words(12)), "минимум блока больше 11"},
         {Bytes(510, 0), "нужен блок из 256 слов"},
         {longer, "нужен блок из 256 слов"},
         {{}, "нужен блок из 256 слов"},
+        {huge, "нужен блок из 256 слов"},
+        {odd, nullptr},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.input.size()) + " bytes");
         Recorder rec;
-        int plots = 0;
-        EXPECT_EQ(runOnBytes(gzip3Step, c.input, [&plots](const Counts&) { ++plots; }), std::nullopt);
-        EXPECT_EQ(plots, 1);
-        EXPECT_EQ(rec.prompts(), std::vector<std::string>{c.report});
+        std::vector<Counts> plotted;
+        EXPECT_EQ(runOnBytes(gzip3Step, c.input, [&](const Counts& counts) { plotted.push_back(counts); }, 4097).has_value(),
+                  c.report == nullptr);
+        EXPECT_EQ(plotted, std::vector<Counts>{wordCounts(c.input)});
+        EXPECT_EQ(rec.prompts(), c.report ? std::vector<std::string>{c.report} : std::vector<std::string>{});
     }
 }
 

@@ -498,3 +498,116 @@ TEST(CommandLine, FileSizeLimit)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"big", "err"}));
 }
+
+// Where /proc is not mounted, as in a bare container, an output still gets its name: from
+// its descriptor where the process may link one, else copied out of the unnamed file.
+TEST(CommandLine, OutputsWithoutProc)
+{
+    if (std::system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespace can be had here (unshare -m)";
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);
+    putFile(dir / "t", hex("00 01 02 01"));
+    ::chmod((dir / "t").c_str(), 0644);
+    const struct {
+        const char* who;
+        std::string as;  // how zorbaton is started
+    } cases[] = {
+        {"this user", ""},
+        {"an ordinary user, who may not link a descriptor", "setpriv --reuid=65534 --regid=65534 --clear-groups "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.who);
+        std::remove((dir / "t.gz2").c_str());
+        const std::string command = "cd '" + dir.path().string() + "' && unshare -m sh -c 'mount -t tmpfs none /proc && " +
+                                    c.as + "\"" + ZORBATON_BINARY + "\" gzip2 t'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(getFile(dir / "t.gz2"), hex("66"));
+        struct stat st {};
+        ::stat((dir / "t.gz2").c_str(), &st);
+        EXPECT_EQ(st.st_mode & 0777, 0644u);
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+        EXPECT_EQ(names.size(), 2u) << "a hidden file is left";
+    }
+}
+
+// Where no thread can be had, the work goes on without one: the progress line's, the
+// factorial's. Where no memory can be had, it says so and fails.
+TEST(CommandLine, NoThreadsAndNoMemory)
+{
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);
+    putFile(dir / "t", Bytes(46, 1));
+    ::chmod((dir / "t").c_str(), 0644);
+    const Outcome expected = zorbaton(dir, "factorial 100000");
+    Terminal terminal;
+    terminal.before = [] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(126);  // root has no such limit
+        const struct rlimit one {1, 1};
+        ::setrlimit(RLIMIT_NPROC, &one);
+    };
+    EXPECT_EQ(onTerminal(dir, {"gzip2", "t"}, terminal).status, 0);
+    EXPECT_EQ(getFile(dir / "t.gz2"), hex("FF FF FF FF FF 7F"));
+    EXPECT_EQ(onTerminal(dir, {"factorial", "-o", "f", "100000"}, terminal).status, 0);
+    EXPECT_EQ(text(getFile(dir / "f")) + "\n", expected.out);
+#if ZORBATON_SANITIZED
+    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#endif
+    const std::string command = "cd '" + dir.path().string() + "' && ulimit -v 200000 && '" + ZORBATON_BINARY +
+                                "' factorial 3000000 >/dev/null 2>err";
+    EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+    EXPECT_EQ(text(getFile(dir / "err")), "zorbaton: 3000000: не хватает памяти\n");
+}
+
+// On a narrow terminal the progress line loses the beginning of a long name: it never
+// wraps, so each update takes the place of the last.
+TEST(CommandLine, ProgressLineFitsTheTerminal)
+{
+    TempDir dir;
+    const std::string name = "a-name-far-longer-than-the-thirty-columns-of-this-terminal";
+    ASSERT_EQ(::mkfifo((dir / name).c_str(), 0600), 0);
+    Terminal terminal;
+    terminal.columns = 30;
+    terminal.during = [&] {
+        const int fd = ::open((dir / name).c_str(), O_WRONLY);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1600));  // the line comes after a second
+        ::write(fd, "\0\1\2", 3);
+        ::close(fd);
+    };
+    const Shown run = onTerminal(dir, {"gzip2", "-o", "x", name}, terminal);
+    EXPECT_EQ(run.status, 0);
+    std::string line;
+    bool progress = false;
+    for (const char ch : run.text + "\r") {
+        if (ch != '\r' && ch != '\n') {
+            line += ch;
+            continue;
+        }
+        for (std::size_t at; (at = line.find("\033[K")) != std::string::npos;) line.erase(at, 3);
+        std::size_t width = 0;
+        for (char b : line) width += (static_cast<unsigned char>(b) & 0xC0) != 0x80;
+        EXPECT_LT(width, 30u) << line;
+        progress = progress || line.find('%') != std::string::npos;
+        line.clear();
+    }
+    EXPECT_TRUE(progress) << "no progress line came: " << run.text;
+}
+
+// An output's contents are on the disk before it takes its name: a crash after the
+// rename never leaves an empty or half-written file under the name.
+TEST(CommandLine, ContentsReachTheDiskBeforeTheName)
+{
+    TempDir dir;
+    putFile(dir / "t", hex("00 01 02 01"));
+    for (const char* args : {"gzip2 t", "gzip2 -f t", "factorial -o f 30"}) {
+        SCOPED_TRACE(args);
+        std::remove((dir / "log").c_str());
+        // The sanitizers' runtime does not mind coming after the preloaded calls.
+        const std::string command = "cd '" + dir.path().string() + "' && ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD='" +
+                                    ZORBATON_SYNC_SHIM + "' ZORBATON_SYNC_LOG=log '" + ZORBATON_BINARY + "' " + args;
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const std::string log = text(getFile(dir / "log"));
+        ASSERT_NE(log.find("rename"), std::string::npos) << log;
+        EXPECT_LT(log.find("fsync"), log.find("rename")) << log;
+    }
+}

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -221,8 +222,9 @@ TEST(FileText, ImmutableFileIsKept)
 // A logout or a shutdown in the middle of a long write leaves the folder as it was.
 TEST(FileText, SignalDuringAWriteLeavesNothingBehind)
 {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
     for (const bool named : {false, true}) {
-        SCOPED_TRACE(named ? "a hidden name of its own" : "an unnamed file");
+        SCOPED_TRACE(std::string(named ? "a hidden name of its own" : "an unnamed file") + ", " + strsignal(signal));
         TempDir dir;
         putFile(dir / "big", {7});
         int ready[2];
@@ -239,12 +241,12 @@ TEST(FileText, SignalDuringAWriteLeavesNothingBehind)
         char c = 0;
         ASSERT_EQ(::read(ready[0], &c, 1), 1);
         ::usleep(30000);
-        ::kill(child, SIGTERM);
+        ::kill(child, signal);
         int status = 0;
         ::waitpid(child, &status, 0);
         ::close(ready[0]);
         ::close(ready[1]);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "the write ended before the signal";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "the write ended before the signal";
         EXPECT_EQ(namesIn(dir), std::vector<std::string>{"big"});
         EXPECT_EQ(getFile(dir / "big"), Bytes{7});
     }

@@ -351,3 +351,25 @@ TEST_F(Window, HugeFileFromOutsideShowsAtOnce)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(box(ControlId::Text1)->text().toStdString(), huge);
 }
+
+// A report of long work takes the place of its progress window for as long as the work
+// runs on; the next long work shows its own progress window again.
+TEST_F(Window, AReportTakesThePlaceOfTheProgressWindowForTheRestOfTheWork)
+{
+    platform.setProgressDelay(std::chrono::milliseconds(150));
+    {
+        BoxAnswerer answer;
+        platform.runLong([](Module1::WorkProgress&) {
+            Module1::report("early");
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));  // past the delay, after the report
+        });
+        EXPECT_EQ(answer.prompts(), std::vector<std::string>{"early"});
+        EXPECT_FALSE(answer.progressSeen) << "the progress window came back after the report";
+    }
+    for (int second = 0; second < 2; ++second) {
+        BoxAnswerer answer;
+        platform.runLong([](Module1::WorkProgress&) { std::this_thread::sleep_for(std::chrono::milliseconds(500)); });
+        EXPECT_TRUE(answer.progressSeen) << "long work after a report shows no progress";
+        EXPECT_FALSE(progressShown());
+    }
+}

@@ -20,6 +20,7 @@ using namespace Module1;
 namespace {
 
 int stepCalls = 0;
+std::string changeCommand;  // what changes the input in the middle of its reading
 
 Bytes readWhole(Source& in)
 {
@@ -172,5 +173,29 @@ TEST_F(Frame, OutputTakesTheInputsModeAndTime)
         EXPECT_EQ(st.st_mode & 07777, c.output);
         EXPECT_EQ(st.st_mtim.tv_sec, times[1].tv_sec);
         EXPECT_EQ(st.st_mtim.tv_nsec, times[1].tv_nsec);
+    }
+}
+
+// A file cut or grown by another process while it is read gives a read error and no
+// output: what was read matches neither its old contents nor its new ones.
+TEST_F(Frame, InputChangedWhileReadIsAReadError)
+{
+    for (const char* change : {"truncate -s 1000", "truncate -s +1000"}) {
+        SCOPED_TRACE(change);
+        rec.messages.clear();
+        putFile(dir / "c.in", Bytes(3 * chunkSize, 1));
+        const std::string command = std::string(change) + " '" + (dir / "c.in") + "'";
+        const FileOperation changing{".in", ".out", [](Source& in, Sink& out, const Plot&) {
+                                         std::vector<std::uint8_t> chunk(chunkSize);
+                                         in.read(chunk.data(), chunk.size());
+                                         // Another process changes the file between two reads.
+                                         if (std::system(changeCommand.c_str()) != 0) return false;
+                                         while (in.read(chunk.data(), chunk.size()) > 0) out.write(chunk.data(), 1);
+                                         return true;
+                                     }};
+        changeCommand = command;
+        EXPECT_FALSE(runFileOperation(changing, dir / "c", plot));
+        EXPECT_EQ(rec.prompts(), std::vector<std::string>{"ошибка чтения файла"});
+        EXPECT_FALSE(exists(dir / "c.out"));
     }
 }

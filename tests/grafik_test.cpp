@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <vector>
 
 using namespace Module1;
@@ -70,4 +73,45 @@ TEST(Grafik, PlotsPileUpAndEmptyDrawsNothing)
     grafik(countValues({1, 2}, 256), picture);
     EXPECT_EQ(picture.lines.size(), 3u);
     EXPECT_EQ(picture.caption, "max=2");
+}
+
+// The plot from counts against the plot as it is defined, point by point from the
+// sorted values: on many random sets, of bytes and of words, with runs long and short.
+TEST(Grafik, CountsDrawWhatEveryValueWould)
+{
+    std::mt19937 rng(11);
+    for (int round = 0; round < 300; ++round) {
+        const std::size_t range = round % 2 == 0 ? 256 : 65536;
+        const std::size_t distinct = 1 + rng() % (round % 3 == 0 ? 3 : 200);
+        std::vector<std::int32_t> pool(distinct);
+        for (auto& v : pool) v = static_cast<std::int32_t>(rng() % range);
+        Vals values(1 + rng() % 3000);
+        for (auto& v : values) v = pool[rng() % distinct];
+        SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(values.size()) + " values");
+
+        RecordingPicture picture;
+        grafik(countValues(values, range), picture);
+
+        std::sort(values.begin(), values.end());
+        const double n = static_cast<double>(values.size());
+        const double m = values.back() == 0 ? 1.0 : values.back();
+        const double sx = picture.pictureWidth() / n, sy = picture.pictureHeight() / m;
+        std::vector<Line> literal;
+        for (std::size_t i = 0; i + 1 < values.size(); ++i)
+            literal.push_back({static_cast<float>(sx * i), static_cast<float>(sy * (m - values[i])), static_cast<float>(sx * (i + 1)),
+                               static_cast<float>(sy * (m - values[i + 1])), yellow});
+        double sum = 0;
+        for (std::int32_t v : values) sum += v;
+        const auto meanY = static_cast<float>(sy * (m - sum / n));
+        literal.push_back({0, meanY, static_cast<float>(picture.pictureWidth()), meanY, red});
+
+        ASSERT_EQ(picture.lines.size(), literal.size());
+        for (std::size_t i = 0; i < literal.size(); ++i) {
+            const Line &got = picture.lines[i], &want = literal[i];
+            ASSERT_TRUE(std::abs(got.x1 - want.x1) < 0.01f && std::abs(got.y1 - want.y1) < 0.01f &&
+                        std::abs(got.x2 - want.x2) < 0.01f && std::abs(got.y2 - want.y2) < 0.01f && got.colour == want.colour)
+                << "line " << i << ": " << testing::PrintToString(got) << " where " << testing::PrintToString(want);
+        }
+        EXPECT_EQ(picture.caption, "max=" + std::to_string(values.back()));
+    }
 }

@@ -6,6 +6,7 @@
 // Built once per step: FUZZ_FORMAT picks the format (2, 3 or 4), FUZZ_RESTORE the
 // direction (0 packs the input, 1 restores it).
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,54 @@ const Plot plot = [](const Counts& c) {
     if (c.size() != 256 && c.size() != 65536) std::abort();  // counts of bytes or of words
 };
 
+// What packing must write, from the format's definition, one code or one digit at a time;
+// none where the definition is left to the unit tests.
+std::optional<Bytes> literalPacking(const Bytes& input)
+{
+#if FUZZ_FORMAT == 2
+    // 1 -> 1, 0 -> 01, 2 -> 00, then the terminator 1; bit k is bit k mod 8 of byte k div 8.
+    Bytes out;
+    std::size_t bit = 0;
+    const auto put = [&](int b) {
+        if (bit % 8 == 0) out.push_back(0);
+        out.back() = static_cast<std::uint8_t>(out.back() | b << (bit % 8));
+        ++bit;
+    };
+    for (std::uint8_t b : input) {
+        if (b == 1) {
+            put(1);
+        } else {
+            put(0);
+            put(b == 0 ? 1 : 0);
+        }
+    }
+    put(1);
+    return out;
+#elif FUZZ_FORMAT == 4
+    // N := N (256 - i) + j(i), j(i) the greater values before i; least significant byte first.
+    std::vector<std::size_t> pos(256);
+    for (std::size_t k = 0; k < 256; ++k) pos[input[k]] = k;
+    std::vector<std::uint32_t> n{0};  // base 2^16 digits, least significant first
+    for (std::uint32_t i = 0; i < 255; ++i) {
+        std::uint32_t carry = 0;
+        for (std::size_t k = 0; k < pos[i]; ++k) carry += input[k] > i;
+        for (std::uint32_t& d : n) {
+            const std::uint32_t v = d * (256 - i) + carry;
+            d = v & 0xFFFF;
+            carry = v >> 16;
+        }
+        if (carry != 0) n.push_back(carry);
+    }
+    Bytes out;
+    for (std::uint32_t d : n) out.insert(out.end(), {static_cast<std::uint8_t>(d), static_cast<std::uint8_t>(d >> 8)});
+    while (out.size() > 1 && out.back() == 0) out.pop_back();
+    return out;
+#else
+    (void)input;
+    return std::nullopt;
+#endif
+}
+
 // What restoring must give for a file that packing wrote from these bytes.
 Bytes restoredForm(Bytes input)
 {
@@ -62,6 +111,8 @@ void packAndCheck(Watch& watch, const Bytes& input)
     const std::size_t chunk = 1 + (input.empty() ? 0 : input[0] % 13);
     const std::optional<Bytes> packed = runOnBytes(format.pack, input, plot, chunk);
     if (!packed) return;
+    const std::optional<Bytes> literal = literalPacking(input);
+    if (literal && *packed != *literal) std::abort();
     const std::size_t before = watch.prompts.size();
     const std::optional<Bytes> restored = runOnBytes(format.restore, *packed, plot, chunk);
     if (!restored || *restored != restoredForm(input) || watch.prompts.size() != before) std::abort();

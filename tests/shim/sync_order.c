@@ -1,0 +1,53 @@
+/* Preloaded into the program by a test: notes, in the file that ZORBATON_SYNC_LOG names,
+   each call that puts a file's contents on the disk (fsync, fdatasync) and each that gives
+   one a name (rename, renameat, renameat2), in the order they come. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+static void note(const char* what)
+{
+    const char* log = getenv("ZORBATON_SYNC_LOG");
+    if (log == NULL) return;
+    const int fd = open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    if (write(fd, what, strlen(what)) < 0 || write(fd, "\n", 1) < 0) {
+    }
+    close(fd);
+}
+
+#define NEXT(name, type) ((type)dlsym(RTLD_NEXT, name))
+
+int fsync(int fd)
+{
+    note("fsync");
+    return NEXT("fsync", int (*)(int))(fd);
+}
+
+int fdatasync(int fd)
+{
+    note("fsync");
+    return NEXT("fdatasync", int (*)(int))(fd);
+}
+
+int rename(const char* from, const char* to)
+{
+    note("rename");
+    return NEXT("rename", int (*)(const char*, const char*))(from, to);
+}
+
+int renameat(int fromDir, const char* from, int toDir, const char* to)
+{
+    note("rename");
+    return NEXT("renameat", int (*)(int, const char*, int, const char*))(fromDir, from, toDir, to);
+}
+
+int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags)
+{
+    note("rename");
+    return NEXT("renameat2", int (*)(int, const char*, int, const char*, unsigned))(fromDir, from, toDir, to, flags);
+}
