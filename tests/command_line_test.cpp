@@ -3,7 +3,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +15,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 
 #include <algorithm>
 #include <cstdlib>
@@ -448,7 +453,7 @@ TEST(CommandLine, ClosedStandardDescriptors)
     putFile(dir / "damaged.gz2", hex("0A"));
     putFile(dir / "t", hex("00 01 02 01"));
     const std::string z = "cd '" + dir.path().string() + "' && '" + ZORBATON_BINARY + "' ";
-    EXPECT_EQ(WEXITSTATUS(std::system((z + "ungzip2 damaged.gz2 2>&-").c_str())), 1);
+    EXPECT_EQ(WEXITSTATUS(std::system((z + "ungzip2 damaged.gz2 <&- 2>&-").c_str())), 1);
     EXPECT_EQ(getFile(dir / "damaged.out"), hex("00")) << "the message went into the output";
     EXPECT_EQ(WEXITSTATUS(std::system((z + "gzip2 -v t <&- >&- 2>&-").c_str())), 0);
     EXPECT_EQ(getFile(dir / "t.gz2"), hex("66"));
@@ -529,6 +534,51 @@ TEST(CommandLine, OutputsWithoutProc)
         for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
         EXPECT_EQ(names.size(), 2u) << "a hidden file is left";
     }
+}
+
+// Runs zorbaton ARGS in dir with linkat refused (EPERM) by a seccomp filter, as a kernel
+// does that lets no ordinary user link a descriptor and has no /proc to link through.
+int withoutLinkat(const TempDir& dir, const std::vector<std::string>& args)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        struct sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_linkat, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        struct sock_fprog program {4, filter};
+        if (::chdir(dir.path().c_str()) != 0 || ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            std::_Exit(126);
+        std::vector<char*> argv{const_cast<char*>(ZORBATON_BINARY)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(ZORBATON_BINARY, argv.data());
+        std::_Exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(CommandLine, OutputsWhereNoLinkCanBeHad)
+{
+    TempDir dir;
+    putFile(dir / "t", hex("00 01 02 01"));
+    ::chmod((dir / "t").c_str(), 0640);
+    const struct timespec times[2] = {{1000000000, 0}, {1234567890, 0}};
+    ::utimensat(AT_FDCWD, (dir / "t").c_str(), times, 0);
+    ASSERT_EQ(withoutLinkat(dir, {"gzip2", "t"}), 0);
+    EXPECT_EQ(getFile(dir / "t.gz2"), hex("66"));
+    struct stat st {};
+    ::stat((dir / "t.gz2").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(st.st_mtim.tv_sec, times[1].tv_sec);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    EXPECT_EQ(names.size(), 2u) << "a hidden file is left";
 }
 
 // Where no thread can be had, the work goes on without one: the progress line's, the
