@@ -509,6 +509,8 @@ TEST(CommandLine, FileSizeLimit)
 TEST(CommandLine, OutputsWithoutProc)
 {
     if (std::system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespace can be had here (unshare -m)";
+    // Without /proc the sanitizers' runtime reads no options and its leak checker fails.
+    if (ZORBATON_SANITIZED) GTEST_SKIP() << "a sanitized program cannot run without /proc";
     TempDir dir;
     ::chmod(dir.path().c_str(), 0777);
     putFile(dir / "t", hex("00 01 02 01"));
@@ -595,14 +597,13 @@ TEST(CommandLine, NoThreadsAndNoMemory)
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(126);  // root has no such limit
         const struct rlimit one {1, 1};
         ::setrlimit(RLIMIT_NPROC, &one);
+        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // the leak checker of a sanitized build needs a thread
     };
     EXPECT_EQ(onTerminal(dir, {"gzip2", "t"}, terminal).status, 0);
     EXPECT_EQ(getFile(dir / "t.gz2"), hex("FF FF FF FF FF 7F"));
     EXPECT_EQ(onTerminal(dir, {"factorial", "-o", "f", "100000"}, terminal).status, 0);
     EXPECT_EQ(text(getFile(dir / "f")) + "\n", expected.out);
-#if ZORBATON_SANITIZED
-    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
-#endif
+    if (ZORBATON_SANITIZED) GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
     const std::string command = "cd '" + dir.path().string() + "' && ulimit -v 200000 && '" + ZORBATON_BINARY +
                                 "' factorial 3000000 >/dev/null 2>err";
     EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
