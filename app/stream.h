@@ -197,8 +197,9 @@ private:
 std::unique_ptr<FdSource> openSource(const std::string& path, bool streams, WorkProgress* progress = nullptr);
 
 // What a step reads, and its writers gather, at a time: large enough that the calls
-// into the system cost next to nothing.
-inline constexpr std::size_t chunkSize = std::size_t{1} << 18;
+// into the system cost next to nothing, and that the library takes each as a batch for
+// every core as it is, without gathering it first.
+inline constexpr std::size_t chunkSize = std::size_t{4} << 20;
 
 // Hands the source's bytes to use, a chunk at a time, to its end; gives how many there
 // were. After a failed read the source says so (failed()).

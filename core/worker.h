@@ -6,10 +6,17 @@
 // waits for it instead: the work goes on with fewer threads, down to one. What the work
 // throws is thrown again where it is waited for, never the end of the program.
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -68,6 +75,126 @@ private:
     std::function<void()> work_;
     std::exception_ptr error_;
     std::jthread thread_;  // last: it starts only when the rest is ready
+};
+
+// The cores this process may run on, which taskset and containers narrow.
+inline unsigned machineParts()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// part(0) to part(parts - 1), each on a thread of its own but the first, which runs on
+// this one; returns when all have ended, and throws what the first that threw threw.
+inline void forEachPart(unsigned parts, const std::function<void(unsigned)>& part)
+{
+    std::vector<std::unique_ptr<Worker>> others;
+    others.reserve(parts > 0 ? parts - 1 : 0);
+    for (unsigned k = 1; k < parts; ++k) others.push_back(std::make_unique<Worker>([&part, k] { part(k); }));
+    std::exception_ptr error;
+    try {
+        if (parts > 0) part(0);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    for (const auto& w : others) {
+        try {
+            w->join();
+        } catch (...) {
+            if (!error) error = std::current_exception();
+        }
+    }
+    if (error) std::rethrow_exception(error);
+}
+
+// A few threads kept for the work of one owner, such as a stream that is fed many
+// batches: started once, through Worker, instead of once for every batch. Where fewer
+// threads could be had, fewer take part, down to the caller's own.
+class Crew {
+public:
+    explicit Crew(unsigned threads)
+    {
+        for (unsigned k = 1; k < threads; ++k) {
+            auto w = std::make_unique<Worker>([this, k] { serve(k); });
+            if (!w->started()) break;  // no more threads: those there are do the work
+            workers_.push_back(std::move(w));
+        }
+    }
+    ~Crew()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_);
+            closing_ = true;
+        }
+        wake_.notify_all();
+        for (const auto& w : workers_) w->join();
+    }
+    Crew(const Crew&) = delete;
+    Crew& operator=(const Crew&) = delete;
+
+    // The threads that take part: the caller's and those kept.
+    unsigned size() const { return static_cast<unsigned>(workers_.size()) + 1; }
+
+    // part(0) to part(parts - 1), parts at most size(), side by side; returns when all have
+    // ended and throws what the first that threw threw.
+    void run(unsigned parts, const std::function<void(unsigned)>& part)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_);
+            part_ = &part;
+            parts_ = parts;
+            pending_ = parts > 0 ? parts - 1 : 0;
+            error_ = nullptr;
+            ++round_;
+        }
+        wake_.notify_all();
+        std::exception_ptr mine;
+        try {
+            if (parts > 0) part(0);
+        } catch (...) {
+            mine = std::current_exception();
+        }
+        std::unique_lock<std::mutex> lock(m_);
+        done_.wait(lock, [this] { return pending_ == 0; });
+        part_ = nullptr;
+        if (mine) std::rethrow_exception(mine);
+        if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+    }
+
+private:
+    void serve(unsigned k)
+    {
+        std::uint64_t seen = 0;
+        for (;;) {
+            std::unique_lock<std::mutex> lock(m_);
+            wake_.wait(lock, [&] { return closing_ || round_ != seen; });
+            if (closing_) return;
+            seen = round_;
+            if (k >= parts_) continue;
+            const std::function<void(unsigned)>* part = part_;
+            lock.unlock();
+            std::exception_ptr error;
+            try {
+                (*part)(k);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            if (error && !error_) error_ = error;
+            if (--pending_ == 0) done_.notify_one();
+        }
+    }
+
+    std::vector<std::unique_ptr<Worker>> workers_;
+    std::mutex m_;
+    std::condition_variable wake_, done_;
+    const std::function<void(unsigned)>* part_ = nullptr;
+    unsigned parts_ = 0;
+    unsigned pending_ = 0;
+    std::uint64_t round_ = 0;
+    std::exception_ptr error_;
+    bool closing_ = false;
 };
 
 }  // namespace Module1

@@ -1,172 +1,147 @@
 #include "formats/ternary.h"
 
 #include <algorithm>
-#include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
+#include <vector>
+
+#include "core/worker.h"
+#include "formats/ternary_kernels.h"
 
 namespace Module1 {
 namespace {
 
-constexpr std::uint64_t lowBits = 0x0101010101010101ull;
+// How much input one pass over every core takes at the most, so that the memory stays
+// the same at any size and thread count, and the least a core is given, below which a
+// thread costs more than it saves.
+constexpr std::size_t packBatch = std::size_t{4} << 20;
+constexpr std::size_t restoreBatch = std::size_t{4} << 20;  // its values take up to 8 times that
+constexpr std::size_t smallestPiece = std::size_t{64} << 10;
 
-// Whether any of the eight bytes of x is above 2.
-bool above2(std::uint64_t x) { return (((x & (0x7F * lowBits)) + 0x7D * lowBits) | x) & (0x80 * lowBits); }
-
-// The codes of four input bytes of 0, 1 and 2 at once, by the bytes' two low bits side by
-// side: 1 -> 1, 0 -> 01 and 2 -> 00, first bit lowest.
-struct Code {
-    std::uint8_t bits, count;
-};
-
-constexpr std::array<Code, 256> quadCodes = [] {
-    constexpr std::uint8_t bits[4] = {0b10, 0b1, 0b00, 0};
-    constexpr std::uint8_t count[4] = {2, 1, 2, 0};
-    std::array<Code, 256> table{};
-    for (int q = 0; q < 256; ++q) {
-        int code = 0, n = 0;
-        for (int k = 0; k < 4; ++k) {
-            const int v = (q >> (2 * k)) & 3;
-            code |= bits[v] << n;
-            n += count[v];
-        }
-        table[static_cast<std::size_t>(q)] = {static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(n)};
-    }
-    return table;
-}();
-
-// The two low bits of each of the four bytes of x, side by side.
-std::uint32_t quad(std::uint32_t x)
+// The pieces of a batch: as many as there are parts, none smaller than the least.
+std::size_t piecesOf(std::size_t n, unsigned parts, std::size_t least)
 {
-    const std::uint32_t y = x & 0x03030303u;
-    return (y | y >> 6 | y >> 12 | y >> 18) & 0xFF;
+    return std::clamp<std::size_t>(n / std::max<std::size_t>(least, 1), 1, parts);
 }
 
-// Bits go out least significant first: bit k of the stream is bit k mod 8 of byte k div 8.
-class BitWriter {
+// Input gathered from small feeds into a batch; feeds of a whole batch go as they are.
+class Batcher {
 public:
-    explicit BitWriter(Output& out) : out_(out) {}
-    // The output took no more: nothing else goes to it.
-    bool failed() const { return failed_; }
-    // Up to 32 bits at a time.
-    void put(std::uint64_t bits, int count)
+    explicit Batcher(std::size_t size) : size_(size) {}
+    std::size_t size() const { return size_; }
+    void resize(std::size_t size) { size_ = size; }
+
+    // Hands the bytes to run in batches of the batch's size at the most, in order.
+    template <class Run>
+    void take(const std::uint8_t* data, std::size_t n, const Run& run)
     {
-        acc_ |= bits << used_;
-        used_ += count;
-        if (used_ >= 32) {
-            const auto low = static_cast<std::uint32_t>(acc_);  // little-endian: the first bits are the low ones
-            std::memcpy(buffer_.get() + fill_, &low, 4);
-            fill_ += 4;
-            acc_ >>= 32;
-            used_ -= 32;
-            if (fill_ == outputChunk) flush();
+        while (n > 0) {
+            if (pending_.empty() && n >= size_) {
+                run(data, size_);
+                data += size_;
+                n -= size_;
+                continue;
+            }
+            const std::size_t k = std::min(n, size_ - pending_.size());
+            pending_.insert(pending_.end(), data, data + k);
+            data += k;
+            n -= k;
+            if (pending_.size() == size_) flush(run);
         }
     }
-    // The last byte filled up with 0s.
+    template <class Run>
+    void flush(const Run& run)
+    {
+        if (!pending_.empty()) run(pending_.data(), pending_.size());
+        pending_.clear();
+    }
+    const std::vector<std::uint8_t>& pending() const { return pending_; }
+
+private:
+    std::size_t size_;
+    std::vector<std::uint8_t> pending_;
+};
+
+// The stream's bits on their way out, a chunk at a time.
+class BitOutput {
+public:
+    explicit BitOutput(Output& out) : out_(out) { run_.reserveFor(outputChunk * 4); }
+    bool failed() const { return failed_; }
+    void append(const BitRun& r)
+    {
+        for (std::size_t i = 0; i < r.full; ++i) {
+            run_.put(r.words[i], 64);
+            if (run_.full == outputChunk / 8) flushWords();
+        }
+        if (r.used > 0) run_.put(r.tail, r.used);
+        if (run_.full == outputChunk / 8) flushWords();
+    }
+    // The terminator, and the last byte filled up with 0s.
     void finish()
     {
-        for (; used_ > 0; used_ -= 8, acc_ >>= 8) buffer_[fill_++] = static_cast<std::uint8_t>(acc_);
-        used_ = 0;
-        flush();
-    }
-
-    // Codes the bytes of data eight at a time while they are 0, 1 and 2, counting the 1s
-    // and the 2s; returns how many it took. The state is held in locals meanwhile: the
-    // stores into the byte buffer would otherwise make the compiler reload it each time.
-    std::size_t putTernary(const std::uint8_t* data, std::size_t n, std::uint64_t& ones, std::uint64_t& twos)
-    {
-        std::uint64_t acc = acc_;
-        int used = used_;
-        std::size_t fill = fill_;
-        std::uint64_t o = 0, t = 0;
-        // Eight bytes give at most 16 bits: with fewer than 32 waiting, two groups of eight fit
-        // the accumulator before it must give out a word.
-        const auto group = [&](std::uint64_t x) {
-            // Each byte's bit 0 says 1, its bit 1 says 2: summed by one multiplication.
-            o += ((x & lowBits) * lowBits) >> 56;
-            t += (((x >> 1) & lowBits) * lowBits) >> 56;
-            const Code a = quadCodes[quad(static_cast<std::uint32_t>(x))];
-            const Code b = quadCodes[quad(static_cast<std::uint32_t>(x >> 32))];
-            acc |= (a.bits | std::uint64_t{b.bits} << a.count) << used;
-            used += a.count + b.count;
-        };
-        std::size_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            std::uint64_t x;
-            std::memcpy(&x, data + i, 8);
-            if (above2(x)) break;
-            group(x);
-            if (i + 16 <= n) {
-                std::uint64_t y;
-                std::memcpy(&y, data + i + 8, 8);
-                if (!above2(y)) {
-                    group(y);
-                    i += 8;
-                }
-            }
-            if (used >= 32) {
-                const auto low = static_cast<std::uint32_t>(acc);
-                std::memcpy(buffer_.get() + fill, &low, 4);
-                fill += 4;
-                acc >>= 32;
-                used -= 32;
-                if (fill == outputChunk) {
-                    fill_ = fill;
-                    flush();
-                    fill = 0;
-                }
-            }
-        }
-        acc_ = acc;
-        used_ = used;
-        fill_ = fill;
-        ones += o;
-        twos += t;
-        return i;
+        run_.put(1, 1);
+        flushWords();
+        std::uint8_t last[8];
+        std::memcpy(last, &run_.tail, 8);  // little-endian: the first bits are the low ones
+        write(last, static_cast<std::size_t>((run_.used + 7) / 8));
+        run_.clear();
     }
 
 private:
-    void flush()
+    void flushWords()
     {
-        if (!failed_ && fill_ > 0 && !out_.write(buffer_.get(), fill_)) failed_ = true;
-        fill_ = 0;
+        write(reinterpret_cast<const std::uint8_t*>(run_.words.get()), run_.full * 8);
+        const std::uint64_t tail = run_.tail;
+        const int used = run_.used;
+        run_.clear();
+        run_.tail = tail;
+        run_.used = used;
+    }
+    void write(const std::uint8_t* data, std::size_t n)
+    {
+        if (!failed_ && n > 0 && !out_.write(data, n)) failed_ = true;
     }
 
     Output& out_;
+    BitRun run_;
     bool failed_ = false;
-    std::uint64_t acc_ = 0;
-    int used_ = 0;
-    // Whole words, and a few bytes; what is not written yet is never read.
-    const std::unique_ptr<std::uint8_t[]> buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(outputChunk + 8);
-    std::size_t fill_ = 0;
 };
 
-// Packs as the bytes come, counting the values for the plot; a byte above 2 stops the
-// packing there, and only the counting goes on.
+// Packs as the bytes come, on every core it is given, counting the values for the plot;
+// a byte above 2 stops the packing there, and only the counting goes on. The bits are
+// the same for any feed and any number of threads: each piece is coded on its own, and
+// joining the pieces is a shift.
 class Gzip2Packer final : public Codec {
 public:
-    explicit Gzip2Packer(Output& out) : bits_(out) {}
+    explicit Gzip2Packer(Output& out) : bits_(out) { setThreads(machineParts(), 0); }
+
+    void setThreads(unsigned threads, std::size_t piece) override
+    {
+        crew_ = std::make_unique<Crew>(std::max(1u, threads));
+        parts_ = crew_->size();
+        least_ = piece != 0 ? piece : smallestPiece;
+        batch_.resize(piece != 0 ? piece * parts_ : packBatch);
+        runs_.resize(parts_);
+    }
 
     Status feed(const std::uint8_t* data, std::size_t n) override
     {
-        if (status_ == Status::writeFailed) return status_;
-        // Eight bytes at a time while they are 0, 1 and 2; the rest one by one.
-        std::size_t i = status_ == Status::ok ? bits_.putTernary(data, n, ones_, twos_) : 0;
-        plain_ += i;
-        for (; i < n; ++i) {
-            const std::uint8_t b = data[i];
-            ++counts_[b];
-            if (b > 2) status_ = Status::notTernary;
-            if (status_ == Status::ok) bits_.put(b == 1 ? 1 : b == 0 ? 0b10 : 0b00, b == 1 ? 1 : 2);
+        if (status_ != Status::ok) {
+            count(data, n);
+            return status_;
         }
-        if (status_ == Status::ok && bits_.failed()) status_ = Status::writeFailed;
+        const auto packing = [this](const std::uint8_t* p, std::size_t k) { pack(p, k); };
+        batch_.take(data, n, packing);
+        // A refusal is known at once, also in bytes still waiting for their batch.
+        if (status_ == Status::ok && !batch_.pending().empty() && hasAbove2(data, n)) batch_.flush(packing);
         return status_;
     }
 
     Status finish() override
     {
+        batch_.flush([this](const std::uint8_t* p, std::size_t k) { pack(p, k); });
         if (status_ != Status::ok) return status_;
-        bits_.put(1, 1);  // the terminator
         bits_.finish();
         if (bits_.failed()) status_ = Status::writeFailed;
         return status_;
@@ -178,195 +153,206 @@ public:
         counts[1] += ones_;
         counts[2] += twos_;
         counts[0] += plain_ - ones_ - twos_;
+        for (std::uint8_t b : batch_.pending()) ++counts[b];  // waiting for their batch, and counted
         return true;
     }
 
 private:
-    BitWriter bits_;
+    struct Piece {
+        BitRun run;
+        std::size_t taken = 0;
+        std::uint64_t ones = 0, twos = 0;
+    };
+
+    static bool hasAbove2(const std::uint8_t* data, std::size_t n)
+    {
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t x;
+            std::memcpy(&x, data + i, 8);
+            if ((((x & 0x7F7F7F7F7F7F7F7Full) + 0x7D7D7D7D7D7D7D7Dull) | x) & 0x8080808080808080ull) return true;
+        }
+        return std::any_of(data + i, data + n, [](std::uint8_t b) { return b > 2; });
+    }
+
+    void count(const std::uint8_t* data, std::size_t n)
+    {
+        for (std::size_t i = 0; i < n; ++i) ++counts_[data[i]];
+    }
+
+    // The pieces side by side, then joined in order; after a byte above 2 only counted.
+    void pack(const std::uint8_t* data, std::size_t n)
+    {
+        if (status_ != Status::ok) {
+            count(data, n);
+            return;
+        }
+        const std::size_t pieces = piecesOf(n, parts_, least_);
+        const std::size_t each = (n + pieces - 1) / pieces;
+        const PackRun code = packRun();
+        crew_->run(static_cast<unsigned>(pieces), [&](unsigned k) {
+            Piece& piece = runs_[k];
+            const std::size_t from = std::min(n, k * each), to = std::min(n, from + each);
+            piece.run.clear();
+            piece.run.reserveFor(to - from);
+            piece.ones = piece.twos = 0;
+            piece.taken = code(data + from, to - from, piece.run, piece.ones, piece.twos);
+        });
+        for (std::size_t k = 0; k < pieces; ++k) {
+            const Piece& piece = runs_[k];
+            const std::size_t from = std::min(n, k * each), to = std::min(n, from + each);
+            bits_.append(piece.run);
+            ones_ += piece.ones;
+            twos_ += piece.twos;
+            plain_ += piece.taken;
+            if (from + piece.taken < to) {
+                status_ = Status::notTernary;
+                count(data + from + piece.taken, n - from - piece.taken);
+                return;
+            }
+        }
+        if (bits_.failed()) status_ = Status::writeFailed;
+    }
+
+    BitOutput bits_;
+    std::unique_ptr<Crew> crew_;
+    unsigned parts_ = 1;
+    std::size_t least_ = smallestPiece;
+    Batcher batch_{packBatch};
+    std::vector<Piece> runs_;
     Counts counts_ = Counts(256);
-    std::uint64_t ones_ = 0, twos_ = 0, plain_ = 0;  // of the bytes taken eight at a time
+    std::uint64_t ones_ = 0, twos_ = 0, plain_ = 0;  // of the bytes packed
     Status status_ = Status::ok;
 };
 
-// What the bits of one input byte after its lowest 1 decode to, whatever came before:
-// the values of the 1s that follow it there, and the 0s left above the highest 1.
-struct ByteCodes {
-    std::uint8_t lead;   // 0s below the lowest 1
-    std::uint8_t trail;  // 0s above the highest 1
-    std::uint8_t count;
-    std::uint8_t values[13];
-};
-
-constexpr std::array<ByteCodes, 256> byteCodes = [] {
-    std::array<ByteCodes, 256> table{};
-    for (int b = 1; b < 256; ++b) {
-        ByteCodes t{};
-        int j = 0;
-        while (((b >> j) & 1) == 0) ++j;
-        t.lead = static_cast<std::uint8_t>(j);
-        int zeros = 0;
-        for (++j; j < 8; ++j) {
-            if (((b >> j) & 1) == 0) {
-                ++zeros;
-                continue;
-            }
-            for (; zeros >= 2; zeros -= 2) t.values[t.count++] = 2;
-            t.values[t.count++] = zeros == 1 ? 0 : 1;
-            zeros = 0;
-        }
-        t.trail = static_cast<std::uint8_t>(zeros);
-        table[static_cast<std::size_t>(b)] = t;
-    }
-    return table;
-}();
-
-// The same with the 0s carried in from the bytes before, when they are fewer than eight:
-// everything one byte decodes to, in one piece.
-struct CarriedCodes {
-    std::uint8_t count;
-    std::uint8_t trail;
-    std::uint8_t values[22];
-};
-
-constexpr std::array<std::array<CarriedCodes, 256>, 8> carriedCodes = [] {
-    std::array<std::array<CarriedCodes, 256>, 8> table{};
-    for (int carried = 0; carried < 8; ++carried)
-        for (int b = 1; b < 256; ++b) {
-            const ByteCodes& t = byteCodes[static_cast<std::size_t>(b)];
-            CarriedCodes c{};
-            int zeros = carried + t.lead;
-            for (; zeros >= 2; zeros -= 2) c.values[c.count++] = 2;
-            c.values[c.count++] = zeros == 1 ? 0 : 1;
-            for (int k = 0; k < t.count; ++k) c.values[c.count++] = t.values[k];
-            c.trail = t.trail;
-            table[static_cast<std::size_t>(carried)][static_cast<std::size_t>(b)] = c;
-        }
-    return table;
-}();
-
-// The decoded values on their way out, the last one always held back: the last value of
-// a stream is its terminator.
-class ValueWriter {
+// The values on their way out, the last one always held back: the last value of a stream
+// is its terminator.
+class HeldBack {
 public:
-    explicit ValueWriter(Output& out) : out_(out) {}
+    explicit HeldBack(Output& out) : out_(out) {}
     bool failed() const { return failed_; }
-    // Room for the values of one byte.
-    std::uint8_t* reserve()
+    void put(const std::uint8_t* values, std::size_t n)
     {
-        if (fill_ > outputChunk) flush();
-        return buffer_.get() + fill_;
+        if (n == 0) return;
+        if (held_) write(&last_, 1);
+        write(values, n - 1);
+        last_ = values[n - 1];
+        held_ = true;
     }
-    void added(std::size_t n) { fill_ += n; }
-    void addTwos(std::uint64_t n)
+    void putTwos(std::uint64_t n)
     {
-        if (n <= 8) {  // the usual few, without a call
-            static constexpr std::uint8_t eight[8] = {2, 2, 2, 2, 2, 2, 2, 2};
-            std::memcpy(reserve(), eight, 8);
-            fill_ += static_cast<std::size_t>(n);
-            return;
-        }
-        while (n > 0) {
-            std::uint8_t* p = reserve();
-            const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(n, outputChunk));
-            std::memset(p, 2, k);
-            fill_ += k;
+        static const std::vector<std::uint8_t> twos(outputChunk, 2);
+        for (; n > 0;) {
+            const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(n, twos.size()));
+            put(twos.data(), k);
             n -= k;
         }
     }
-    // Whether the stream ended in its terminator, which is dropped with whatever else
-    // stands last.
-    bool finish()
-    {
-        if (fill_ == 0) return held_ && heldValue_ == 1;
-        if (held_) put(&heldValue_, 1);
-        put(buffer_.get(), fill_ - 1);
-        return buffer_[fill_ - 1] == 1;
-    }
+    void putOne(std::uint8_t value) { put(&value, 1); }
+    // Whether the stream ended in its terminator, which is dropped.
+    bool terminated() const { return held_ && last_ == 1; }
 
 private:
-    // Everything but the last value, which stays for finish to judge.
-    void flush()
-    {
-        if (held_) put(&heldValue_, 1);
-        put(buffer_.get(), fill_ - 1);
-        heldValue_ = buffer_[fill_ - 1];
-        held_ = true;
-        fill_ = 0;
-    }
-
-    void put(const std::uint8_t* data, std::size_t n)
+    void write(const std::uint8_t* data, std::size_t n)
     {
         if (!failed_ && n > 0 && !out_.write(data, n)) failed_ = true;
     }
 
     Output& out_;
     bool failed_ = false;
-    const std::unique_ptr<std::uint8_t[]> buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(2 * outputChunk + 32);
-    std::size_t fill_ = 0;
-    std::uint8_t heldValue_ = 0;
+    std::uint8_t last_ = 0;
     bool held_ = false;
 };
 
 // A code is k bits 0 and a bit 1: k = 0 is the value 1, k = 1 the value 0, and every
-// pair of 0s before that is a value 2. 0s with no 1 after them give nothing.
+// pair of 0s before that is a value 2; 0s with no 1 after them give nothing. A piece of
+// the stream restores on its own from its first 1 bit on: only the 0s before that wait
+// for the pieces before it. So pieces restore side by side, and are joined in order.
 class Gzip2Restorer final : public Codec {
 public:
-    explicit Gzip2Restorer(Output& out) : values_(out) {}
+    explicit Gzip2Restorer(Output& out) : values_(out) { setThreads(machineParts(), 0); }
+
+    void setThreads(unsigned threads, std::size_t piece) override
+    {
+        crew_ = std::make_unique<Crew>(std::max(1u, threads));
+        parts_ = crew_->size();
+        // Each piece's values take up to 8 times its bytes: the batch stays the same.
+        least_ = piece != 0 ? piece : std::max<std::size_t>(restoreBatch / parts_, 4096);
+        batch_.resize(piece != 0 ? piece * parts_ : restoreBatch);
+        pieces_.resize(parts_);
+    }
 
     Status feed(const std::uint8_t* data, std::size_t n) override
     {
         if (values_.failed()) return Status::writeFailed;
-        // The count stays in a local while the bytes go: kept in a member, it would go
-        // through memory at every byte.
-        std::uint64_t zeros = zeros_;  // since the last 1
-        const auto byte = [&](std::uint8_t b) {
-            if (b == 0) {
-                zeros += 8;
-                return;
-            }
-            if (zeros < 8) {
-                const CarriedCodes& c = carriedCodes[zeros][b];
-                std::memcpy(values_.reserve(), c.values, sizeof c.values);
-                values_.added(c.count);
-                zeros = c.trail;
-                return;
-            }
-            const ByteCodes& t = byteCodes[b];
-            zeros += t.lead;
-            if (zeros >= 2) values_.addTwos(zeros / 2);
-            std::uint8_t* p = values_.reserve();
-            *p = zeros % 2 == 0 ? 1 : 0;
-            std::memcpy(p + 1, t.values, sizeof t.values);
-            values_.added(1 + t.count);
-            zeros = t.trail;
-        };
-        std::size_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            std::uint64_t x;
-            std::memcpy(&x, data + i, 8);
-            if (x == 0) {
-                zeros += 64;
-                continue;
-            }
-            for (int k = 0; k < 8; ++k) byte(static_cast<std::uint8_t>(x >> (8 * k)));
-        }
-        for (; i < n; ++i) byte(data[i]);
-        zeros_ = zeros;
+        batch_.take(data, n, [this](const std::uint8_t* p, std::size_t k) { restore(p, k); });
         return values_.failed() ? Status::writeFailed : Status::ok;
     }
 
     // A stream that ends in no terminator is damaged; the last value goes in any case.
     Status finish() override
     {
+        batch_.flush([this](const std::uint8_t* p, std::size_t k) { restore(p, k); });
         if (values_.failed()) return Status::writeFailed;
-        const bool terminated = values_.finish();
-        if (values_.failed()) return Status::writeFailed;
-        return terminated ? Status::ok : Status::damaged;
+        return values_.terminated() ? Status::ok : Status::damaged;
     }
 
 private:
-    ValueWriter values_;
-    std::uint64_t zeros_ = 0;
+    struct Piece {
+        std::unique_ptr<std::uint8_t[]> values;
+        std::size_t capacity = 0;
+        std::size_t count = 0;
+        std::uint64_t lead = 0;  // 0 bits before its first 1; all of them when it has none
+        bool hasOne = false;
+        std::uint64_t trail = 0;  // 0 bits after its last 1
+    };
+
+    void restore(const std::uint8_t* data, std::size_t n)
+    {
+        const std::size_t pieces = piecesOf(n, parts_, least_);
+        const std::size_t each = (n + pieces - 1) / pieces;
+        const RestoreRun decode = restoreRun();
+        crew_->run(static_cast<unsigned>(pieces), [&](unsigned k) {
+            Piece& piece = pieces_[k];
+            const std::size_t from = std::min(n, k * each), to = std::min(n, from + each);
+            const std::uint8_t* p = data + from;
+            const std::size_t size = to - from;
+            const std::size_t first = static_cast<std::size_t>(std::find_if(p, p + size, [](std::uint8_t b) { return b != 0; }) - p);
+            piece.hasOne = first < size;
+            piece.lead = 8 * static_cast<std::uint64_t>(first) + (piece.hasOne ? static_cast<unsigned>(std::countr_zero(p[first])) : 0);
+            piece.count = 0;
+            piece.trail = 0;
+            if (!piece.hasOne) return;
+            if (piece.capacity < 8 * size + 16) {
+                piece.capacity = 8 * size + 16;
+                piece.values = std::make_unique_for_overwrite<std::uint8_t[]>(piece.capacity);
+            }
+            // As if a code began at the piece: its first run is set right when joined.
+            piece.count = decode(p, size, piece.values.get(), piece.trail);
+        });
+        for (std::size_t k = 0; k < pieces; ++k) {
+            const Piece& piece = pieces_[k];
+            if (!piece.hasOne) {
+                zeros_ += piece.lead;
+                continue;
+            }
+            // The first run, with the 0s carried in: its pairs are 2s, an odd one makes a 0.
+            const std::uint64_t zeros = zeros_ + piece.lead;
+            values_.putTwos(zeros / 2);
+            values_.putOne(zeros % 2 == 0 ? 1 : 0);
+            const std::size_t skip = static_cast<std::size_t>(piece.lead / 2 + 1);  // what the piece made of it alone
+            values_.put(piece.values.get() + skip, piece.count - skip);
+            zeros_ = piece.trail;
+        }
+    }
+
+    HeldBack values_;
+    std::unique_ptr<Crew> crew_;
+    unsigned parts_ = 1;
+    std::size_t least_ = smallestPiece;
+    Batcher batch_{restoreBatch};
+    std::vector<Piece> pieces_;
+    std::uint64_t zeros_ = 0;  // since the last 1, carried into the next piece
 };
 
 }  // namespace

@@ -120,14 +120,6 @@ Mpz splitFactorial(std::int64_t n, unsigned parts, Progress* progress, std::int6
 
 }  // namespace
 
-unsigned machineParts()
-{
-    // The cores this process may run on, which taskset and containers narrow.
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 std::string factorialText(std::int32_t n, Progress* progress, unsigned parts)
 {
     // A part for every 125 000 factors at the most: more of them than that only add the

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/progress.h"
+#include "core/worker.h"  // machineParts
 
 namespace Module1 {
 
@@ -13,8 +14,5 @@ inline constexpr std::int32_t factorialMax = 8388608;
 // n and one thread for a small one. Progress, when given, moves as ranges of factors are
 // multiplied and as digits are written.
 std::string factorialText(std::int32_t n, Progress* progress = nullptr, unsigned parts = 0);
-
-// The threads the machine runs at once.
-unsigned machineParts();
 
 }  // namespace Module1

@@ -1,0 +1,210 @@
+#include "formats/ternary_kernels.h"
+
+#include <immintrin.h>
+
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cstring>
+
+namespace Module1 {
+namespace {
+
+constexpr std::uint64_t lowBits = 0x0101010101010101ull;
+
+// Whether any of the eight bytes of x is above 2.
+bool above2(std::uint64_t x) { return (((x & (0x7F * lowBits)) + 0x7D * lowBits) | x) & (0x80 * lowBits); }
+
+// The codes of four input bytes of 0, 1 and 2 at once, by the bytes' two low bits side by
+// side: 1 -> 1, 0 -> 01 and 2 -> 00, first bit lowest.
+struct Code {
+    std::uint8_t bits, count;
+};
+
+constexpr std::array<Code, 256> quadCodes = [] {
+    constexpr std::uint8_t bits[4] = {0b10, 0b1, 0b00, 0};
+    constexpr std::uint8_t count[4] = {2, 1, 2, 0};
+    std::array<Code, 256> table{};
+    for (int q = 0; q < 256; ++q) {
+        int code = 0, n = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int v = (q >> (2 * k)) & 3;
+            code |= bits[v] << n;
+            n += count[v];
+        }
+        table[static_cast<std::size_t>(q)] = {static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(n)};
+    }
+    return table;
+}();
+
+// The two low bits of each of the four bytes of x, side by side.
+std::uint32_t quad(std::uint32_t x)
+{
+    const std::uint32_t y = x & 0x03030303u;
+    return (y | y >> 6 | y >> 12 | y >> 18) & 0xFF;
+}
+
+// Eight bytes at a time by table, the rest one by one. The run's state stays in locals
+// meanwhile: kept in memory, it would be stored and loaded again at every group.
+std::size_t packPortable(const std::uint8_t* data, std::size_t n, BitRun& out, std::uint64_t& ones, std::uint64_t& twos)
+{
+    BitRun run = std::move(out);
+    std::uint64_t o = 0, t = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, data + i, 8);
+        if (above2(x)) break;
+        // Each byte's bit 0 says 1, its bit 1 says 2: summed by one multiplication.
+        o += ((x & lowBits) * lowBits) >> 56;
+        t += (((x >> 1) & lowBits) * lowBits) >> 56;
+        const Code a = quadCodes[quad(static_cast<std::uint32_t>(x))];
+        const Code b = quadCodes[quad(static_cast<std::uint32_t>(x >> 32))];
+        run.put(a.bits | std::uint64_t{b.bits} << a.count, a.count + b.count);
+    }
+    for (; i < n && data[i] <= 2; ++i) {
+        const std::uint8_t v = data[i];
+        o += v == 1;
+        t += v == 2;
+        run.put(v == 1 ? 1 : v == 0 ? 0b10 : 0b00, v == 1 ? 1 : 2);
+    }
+    out = std::move(run);
+    ones += o;
+    twos += t;
+    return i;
+}
+
+// Thirty-two bytes at a time: each byte gives two bits, "is 1" and "is 0", side by side,
+// and the second is dropped where the first is set: 1 -> 1, 0 -> 01, 2 -> 00.
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) std::size_t packFast(const std::uint8_t* data, std::size_t n, BitRun& out,
+                                                                     std::uint64_t& ones, std::uint64_t& twos)
+{
+    constexpr std::uint64_t first = 0x5555555555555555ull, second = 0xAAAAAAAAAAAAAAAAull;
+    BitRun run = std::move(out);
+    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi8(1), two = _mm256_set1_epi8(2);
+    std::uint64_t o = 0, z = 0;
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+        const __m256i over = _mm256_subs_epu8(v, two);  // not 0 where a byte is above 2
+        if (!_mm256_testz_si256(over, over)) break;
+        const auto isOne = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, one)));
+        const auto isZero = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, zero)));
+        const std::uint64_t both = _pdep_u64(isOne, first) | _pdep_u64(isZero, second);
+        const std::uint64_t kept = first | _pdep_u64(~isOne, second);
+        const int c1 = std::popcount(isOne);
+        o += static_cast<std::uint64_t>(c1);
+        z += static_cast<std::uint64_t>(std::popcount(isZero));
+        run.put(_pext_u64(both, kept), 64 - c1);
+    }
+    out = std::move(run);
+    ones += o;
+    twos += i - o - z;
+    return i + packPortable(data + i, n - i, out, ones, twos);
+}
+
+// What one byte of a stream decodes to after its lowest 1 bit, whatever came before it.
+struct ByteDecoding {
+    std::uint8_t lead;   // 0 bits below its lowest 1
+    std::uint8_t trail;  // 0 bits above its highest 1
+    std::uint8_t count;  // values after its lowest 1
+    std::uint8_t values[8];
+};
+
+constexpr std::array<ByteDecoding, 256> byteDecodings = [] {
+    std::array<ByteDecoding, 256> table{};
+    for (int b = 1; b < 256; ++b) {
+        ByteDecoding d{};
+        int j = 0;
+        while (((b >> j) & 1) == 0) ++j;
+        d.lead = static_cast<std::uint8_t>(j);
+        int zeros = 0;
+        for (++j; j < 8; ++j) {
+            if (((b >> j) & 1) == 0) {
+                ++zeros;
+                continue;
+            }
+            for (; zeros >= 2; zeros -= 2) d.values[d.count++] = 2;
+            d.values[d.count++] = zeros == 1 ? 0 : 1;
+            zeros = 0;
+        }
+        d.trail = static_cast<std::uint8_t>(zeros);
+        table[static_cast<std::size_t>(b)] = d;
+    }
+    return table;
+}();
+
+constexpr std::uint8_t eightTwos[8] = {2, 2, 2, 2, 2, 2, 2, 2};
+
+// A byte at a time, by what the byte decodes to after its lowest 1; the 0 bits before
+// that are the carried ones and its own below it. Eight 0 bytes are passed at once.
+std::size_t restorePortable(const std::uint8_t* data, std::size_t n, std::uint8_t* values, std::uint64_t& carried)
+{
+    std::uint8_t* p = values;
+    std::uint64_t zeros = carried;
+    const auto byte = [&](std::uint8_t b) {
+        if (b == 0) {
+            zeros += 8;
+            return;
+        }
+        const ByteDecoding& d = byteDecodings[static_cast<std::size_t>(b)];
+        zeros += d.lead;
+        const std::uint64_t pairs = zeros >> 1;
+        if (pairs <= 8)
+            std::memcpy(p, eightTwos, 8);
+        else
+            std::memset(p, 2, pairs);
+        p += pairs;
+        *p++ = static_cast<std::uint8_t>(~zeros & 1);  // an odd 0 before the 1 makes a 0, else the 1 is a 1
+        std::memcpy(p, d.values, 8);
+        p += d.count;
+        zeros = d.trail;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, data + i, 8);
+        if (x == 0) {
+            zeros += 64;
+            continue;
+        }
+        for (int k = 0; k < 8; ++k) byte(static_cast<std::uint8_t>(x >> (8 * k)));
+    }
+    for (; i < n; ++i) byte(data[i]);
+    carried = zeros;
+    return static_cast<std::size_t>(p - values);
+}
+
+bool fastPackingPays()
+{
+    __builtin_cpu_init();
+    // pdep and pext are microcode on the first two Zen generations: slower than the table.
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && !__builtin_cpu_is("znver1") &&
+           !__builtin_cpu_is("znver2");
+}
+
+std::atomic<bool> portableOnly{false};
+
+}  // namespace
+
+void BitRun::reserveFor(std::size_t n)
+{
+    const std::size_t need = full + (2 * n + 63) / 64 + 2;
+    if (need <= capacity) return;
+    auto grown = std::make_unique_for_overwrite<std::uint64_t[]>(need);
+    if (full > 0) std::memcpy(grown.get(), words.get(), full * sizeof(std::uint64_t));
+    words = std::move(grown);
+    capacity = need;
+}
+
+PackRun packRun()
+{
+    static const bool fast = fastPackingPays();
+    return fast && !portableOnly.load(std::memory_order_relaxed) ? packFast : packPortable;
+}
+
+RestoreRun restoreRun() { return restorePortable; }
+
+void usePortableTernaryRoads(bool portable) { portableOnly.store(portable, std::memory_order_relaxed); }
+
+}  // namespace Module1

@@ -1,0 +1,62 @@
+#pragma once
+// The inner loops of ".gz2", one core each: packing bytes into codes, restoring codes into
+// values. Each has a portable road and, where the processor has them, a fast one; both
+// give the same bits and values. The road is chosen once, from the processor's features.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace Module1 {
+
+// Bits least significant first, in whole 64-bit words and a tail of fewer than 64 bits.
+struct BitRun {
+    std::unique_ptr<std::uint64_t[]> words;
+    std::size_t capacity = 0;  // in words
+    std::size_t full = 0;      // words complete
+    std::uint64_t tail = 0;
+    int used = 0;  // bits in tail
+
+    // Room for the codes of n more bytes, at two bits each at the most.
+    void reserveFor(std::size_t n);
+    std::uint64_t bits() const { return 64 * static_cast<std::uint64_t>(full) + static_cast<std::uint64_t>(used); }
+    void clear()
+    {
+        full = 0;
+        tail = 0;
+        used = 0;
+    }
+    // Up to 64 bits at once.
+    void put(std::uint64_t code, int count)
+    {
+        tail |= code << used;
+        if (used + count >= 64) {
+            words[full++] = tail;
+            tail = used == 0 ? 0 : code >> (64 - used);
+            used = used + count - 64;
+        } else {
+            used += count;
+        }
+    }
+};
+
+// Appends the codes of data (1 -> 1, 0 -> 01, 2 -> 00) to out while the bytes are 0, 1
+// and 2, counting the 1s and the 2s; gives how many bytes it took: n, or the place of
+// the first byte above 2. out must have room (reserveFor).
+using PackRun = std::size_t (*)(const std::uint8_t* data, std::size_t n, BitRun& out, std::uint64_t& ones,
+                                std::uint64_t& twos);
+
+// Restores the bytes of data into values, with 'zeros' 0 bits carried in from before
+// (updated to those left at the end): each 1 bit ends a code, after a run of 0 bits whose
+// pairs are values 2 and whose odd one is a value 0; a 1 bit right after a code is a 1.
+// values must have room for 8 n + 16 bytes. Gives how many values it wrote.
+using RestoreRun = std::size_t (*)(const std::uint8_t* data, std::size_t n, std::uint8_t* values, std::uint64_t& zeros);
+
+// The roads in use, chosen from the processor at the first call.
+PackRun packRun();
+RestoreRun restoreRun();
+
+// For the tests, which hold the roads against each other: the portable road only, or the
+// best the processor allows again.
+void usePortableTernaryRoads(bool portable);
+
+}  // namespace Module1
