@@ -10,6 +10,7 @@
 
 #include "app/descriptor_name.h"
 #include "app/platform.h"
+#include "core/worker.h"
 #include "app/write_fully.h"
 
 namespace Module1 {
@@ -55,13 +56,70 @@ FdSource::~FdSource()
     if (owned_) ::close(fd_);
 }
 
-std::int64_t FdSource::readSome(std::uint8_t* buffer, std::size_t max)
+namespace {
+
+std::int64_t readOnce(int fd, std::uint8_t* buffer, std::size_t max)
 {
     for (;;) {
-        const ssize_t n = ::read(fd_, buffer, max);
+        const ssize_t n = ::read(fd, buffer, max);
         if (n < 0 && errno == EINTR) continue;
         return n;
     }
+}
+
+// All of max at offset, but at the end of the file; -1 with errno on failure.
+std::int64_t readAt(int fd, std::uint8_t* buffer, std::size_t max, off_t offset)
+{
+    std::size_t got = 0;
+    while (got < max) {
+        const ssize_t n = ::pread(fd, buffer + got, max - got, offset + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::int64_t>(got);
+}
+
+// Large reads of a file are shared out: copying from the page cache is the slow part of
+// reading, and a few cores copy side by side.
+constexpr std::size_t sharedReadFrom = std::size_t{1} << 20;
+constexpr unsigned readers = 8;  // more copy no faster
+
+}  // namespace
+
+std::int64_t FdSource::readSome(std::uint8_t* buffer, std::size_t max)
+{
+    if (!regular_ || max < sharedReadFrom) {
+        const std::int64_t n = readOnce(fd_, buffer, max);
+        if (n > 0) at_ += static_cast<std::uint64_t>(n);
+        return n;
+    }
+    if (!crew_) crew_ = std::make_unique<Crew>(std::min(machineParts(), readers));
+    const unsigned parts = crew_->size();
+    const std::size_t each = (max + parts - 1) / parts;
+    std::int64_t got[readers] = {};
+    int errors[readers] = {};
+    crew_->run(parts, [&](unsigned k) {
+        const std::size_t from = std::min(max, k * each), to = std::min(max, from + each);
+        got[k] = readAt(fd_, buffer + from, to - from, static_cast<off_t>(start_ + at_ + from));
+        errors[k] = got[k] < 0 ? errno : 0;
+    });
+    // The bytes up to the first slice that came short: the end of the file.
+    std::size_t total = 0;
+    for (unsigned k = 0; k < parts; ++k) {
+        if (got[k] < 0) {
+            errno = errors[k];
+            return -1;
+        }
+        total += static_cast<std::size_t>(got[k]);
+        if (static_cast<std::size_t>(got[k]) < std::min(max, (k + 1) * each) - std::min(max, k * each)) break;
+    }
+    at_ += total;
+    // The descriptor's own offset moves as a read would have moved it: standard input may
+    // be shared with the programs after this one.
+    ::lseek(fd_, static_cast<off_t>(start_ + at_), SEEK_SET);
+    return static_cast<std::int64_t>(total);
 }
 
 std::int64_t MemorySource::readSome(std::uint8_t* buffer, std::size_t max)

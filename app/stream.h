@@ -17,6 +17,8 @@
 
 namespace Module1 {
 
+class Crew;
+
 class Source {
 public:
     virtual ~Source() = default;
@@ -95,6 +97,8 @@ private:
     struct stat stat_ {};
     bool regular_ = false;
     std::uint64_t start_ = 0;  // where the reading started
+    std::uint64_t at_ = 0;     // how far past it
+    std::unique_ptr<Crew> crew_;  // the readers of large reads
 };
 
 // Bytes in memory, given out in chunks of at most 'chunk' bytes (the tests choose the

@@ -16,7 +16,8 @@ namespace {
 // the same at any size and thread count, and the least a core is given, below which a
 // thread costs more than it saves.
 constexpr std::size_t packBatch = std::size_t{4} << 20;
-constexpr std::size_t restoreBatch = std::size_t{4} << 20;  // its values take up to 8 times that
+constexpr std::size_t restoreBatch = std::size_t{4} << 20;
+constexpr std::size_t restorePiece = std::size_t{64} << 10;  // its values take up to 8 times that
 constexpr std::size_t smallestPiece = std::size_t{64} << 10;
 
 // The pieces of a batch: as many as there are parts, none smaller than the least.
@@ -77,6 +78,46 @@ public:
         if (r.used > 0) run_.put(r.tail, r.used);
         if (run_.full == outputChunk / 8) flushWords();
     }
+    // The runs one after the other, each shifted into its place on a core of its own: a word
+    // inside a run's place is its alone, and the words where two runs meet are joined after.
+    void appendAll(const std::vector<const BitRun*>& runs, Crew& crew)
+    {
+        flushWords();  // fewer than 64 bits stay, at the start of the first word
+        std::vector<std::uint64_t> start(runs.size() + 1);
+        start[0] = static_cast<std::uint64_t>(run_.used);
+        for (std::size_t k = 0; k < runs.size(); ++k) start[k + 1] = start[k] + runs[k]->bits();
+        const std::uint64_t end = start.back();
+        joined_.assign(static_cast<std::size_t>(end / 64 + 2), 0);
+        std::vector<std::uint64_t> first(runs.size()), last(runs.size());
+        crew.run(static_cast<unsigned>(runs.size()), [&](unsigned k) {
+            const BitRun& r = *runs[k];
+            const std::size_t m = r.full + (r.used > 0 ? 1 : 0);  // its words, the tail last
+            const auto word = [&r](std::size_t i) { return i < r.full ? r.words[i] : r.tail; };
+            const unsigned shift = static_cast<unsigned>(start[k] % 64);
+            const std::size_t w0 = static_cast<std::size_t>(start[k] / 64), wl = static_cast<std::size_t>((start[k + 1] - 1) / 64);
+            // Output word w0 + i takes word i shifted up and what word i - 1 had above.
+            const auto at = [&](std::size_t i) {
+                const std::uint64_t low = i < m ? word(i) << shift : 0;
+                const std::uint64_t high = i > 0 && shift > 0 ? word(i - 1) >> (64 - shift) : 0;
+                return low | high;
+            };
+            first[k] = at(0);
+            for (std::size_t w = w0 + 1; w < wl; ++w) joined_[w] = at(w - w0);
+            last[k] = wl > w0 ? at(wl - w0) : 0;
+        });
+        joined_[0] |= run_.tail;
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+            joined_[static_cast<std::size_t>(start[k] / 64)] |= first[k];
+            const std::size_t wl = static_cast<std::size_t>((start[k + 1] - 1) / 64);
+            if (wl > start[k] / 64) joined_[wl] |= last[k];
+        }
+        const std::size_t whole = static_cast<std::size_t>(end / 64);
+        write(reinterpret_cast<const std::uint8_t*>(joined_.data()), whole * 8);
+        run_.clear();
+        run_.tail = end % 64 != 0 ? joined_[whole] : 0;
+        run_.used = static_cast<int>(end % 64);
+    }
+
     // The terminator, and the last byte filled up with 0s.
     void finish()
     {
@@ -105,6 +146,7 @@ private:
 
     Output& out_;
     BitRun run_;
+    std::vector<std::uint64_t> joined_;  // a batch's runs, in place
     bool failed_ = false;
 };
 
@@ -198,20 +240,25 @@ private:
             piece.ones = piece.twos = 0;
             piece.taken = code(data + from, to - from, piece.run, piece.ones, piece.twos);
         });
-        for (std::size_t k = 0; k < pieces; ++k) {
+        // The pieces up to the first with a byte above 2, that one's bits before it included.
+        std::vector<const BitRun*> sound;
+        std::size_t refused = n;
+        for (std::size_t k = 0; k < pieces && refused == n; ++k) {
             const Piece& piece = runs_[k];
             const std::size_t from = std::min(n, k * each), to = std::min(n, from + each);
-            bits_.append(piece.run);
+            if (piece.run.bits() > 0) sound.push_back(&piece.run);
             ones_ += piece.ones;
             twos_ += piece.twos;
             plain_ += piece.taken;
-            if (from + piece.taken < to) {
-                status_ = Status::notTernary;
-                count(data + from + piece.taken, n - from - piece.taken);
-                return;
-            }
+            if (from + piece.taken < to) refused = from + piece.taken;
         }
-        if (bits_.failed()) status_ = Status::writeFailed;
+        bits_.appendAll(sound, *crew_);
+        if (refused < n) {
+            status_ = Status::notTernary;
+            count(data + refused, n - refused);
+        } else if (bits_.failed()) {
+            status_ = Status::writeFailed;
+        }
     }
 
     BitOutput bits_;
@@ -276,8 +323,7 @@ public:
     {
         crew_ = std::make_unique<Crew>(std::max(1u, threads));
         parts_ = crew_->size();
-        // Each piece's values take up to 8 times its bytes: the batch stays the same.
-        least_ = piece != 0 ? piece : std::max<std::size_t>(restoreBatch / parts_, 4096);
+        piece_ = piece != 0 ? piece : restorePiece;
         batch_.resize(piece != 0 ? piece * parts_ : restoreBatch);
         pieces_.resize(parts_);
     }
@@ -307,10 +353,21 @@ private:
         std::uint64_t trail = 0;  // 0 bits after its last 1
     };
 
+    // A round of pieces at a time, one to a core, each small enough that its values are
+    // still in the core's cache when they go out.
     void restore(const std::uint8_t* data, std::size_t n)
     {
-        const std::size_t pieces = piecesOf(n, parts_, least_);
-        const std::size_t each = (n + pieces - 1) / pieces;
+        for (std::size_t at = 0; at < n;) {
+            const std::size_t round = std::min(n - at, piece_ * parts_);
+            restoreRound(data + at, round);
+            at += round;
+        }
+    }
+
+    void restoreRound(const std::uint8_t* data, std::size_t n)
+    {
+        const std::size_t pieces = (n + piece_ - 1) / piece_;
+        const std::size_t each = piece_;
         const RestoreRun decode = restoreRun();
         crew_->run(static_cast<unsigned>(pieces), [&](unsigned k) {
             Piece& piece = pieces_[k];
@@ -349,7 +406,7 @@ private:
     HeldBack values_;
     std::unique_ptr<Crew> crew_;
     unsigned parts_ = 1;
-    std::size_t least_ = smallestPiece;
+    std::size_t piece_ = restorePiece;
     Batcher batch_{restoreBatch};
     std::vector<Piece> pieces_;
     std::uint64_t zeros_ = 0;  // since the last 1, carried into the next piece

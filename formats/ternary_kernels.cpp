@@ -104,11 +104,11 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::size_t packFast(const std::
 }
 
 // What one byte of a stream decodes to after its lowest 1 bit, whatever came before it.
-struct ByteDecoding {
+struct alignas(16) ByteDecoding {
+    std::uint8_t values[8];
     std::uint8_t lead;   // 0 bits below its lowest 1
     std::uint8_t trail;  // 0 bits above its highest 1
     std::uint8_t count;  // values after its lowest 1
-    std::uint8_t values[8];
 };
 
 constexpr std::array<ByteDecoding, 256> byteDecodings = [] {
@@ -134,11 +134,21 @@ constexpr std::array<ByteDecoding, 256> byteDecodings = [] {
     return table;
 }();
 
-constexpr std::uint8_t eightTwos[8] = {2, 2, 2, 2, 2, 2, 2, 2};
+// The run of 0 bits before a 1, by its length when under 32: its pairs as 2s, and the value
+// the 1 ends (0 after an odd one, else 1), in one store.
+constexpr std::array<std::array<std::uint8_t, 16>, 32> runValues = [] {
+    std::array<std::array<std::uint8_t, 16>, 32> table{};
+    for (int z = 0; z < 32; ++z) {
+        int k = 0;
+        for (; k < z / 2; ++k) table[static_cast<std::size_t>(z)][static_cast<std::size_t>(k)] = 2;
+        table[static_cast<std::size_t>(z)][static_cast<std::size_t>(k)] = z % 2 == 1 ? 0 : 1;
+    }
+    return table;
+}();
 
 // A byte at a time, by what the byte decodes to after its lowest 1; the 0 bits before
 // that are the carried ones and its own below it. Eight 0 bytes are passed at once.
-std::size_t restorePortable(const std::uint8_t* data, std::size_t n, std::uint8_t* values, std::uint64_t& carried)
+std::size_t restoreBytes(const std::uint8_t* data, std::size_t n, std::uint8_t* values, std::uint64_t& carried)
 {
     std::uint8_t* p = values;
     std::uint64_t zeros = carried;
@@ -149,13 +159,14 @@ std::size_t restorePortable(const std::uint8_t* data, std::size_t n, std::uint8_
         }
         const ByteDecoding& d = byteDecodings[static_cast<std::size_t>(b)];
         zeros += d.lead;
-        const std::uint64_t pairs = zeros >> 1;
-        if (pairs <= 8)
-            std::memcpy(p, eightTwos, 8);
-        else
-            std::memset(p, 2, pairs);
-        p += pairs;
-        *p++ = static_cast<std::uint8_t>(~zeros & 1);  // an odd 0 before the 1 makes a 0, else the 1 is a 1
+        if (zeros < 32) {
+            std::memcpy(p, runValues[static_cast<std::size_t>(zeros)].data(), 16);
+            p += (zeros >> 1) + 1;
+        } else {
+            std::memset(p, 2, zeros >> 1);
+            p += zeros >> 1;
+            *p++ = static_cast<std::uint8_t>(~zeros & 1);  // an odd 0 before the 1 makes a 0, else the 1 is a 1
+        }
         std::memcpy(p, d.values, 8);
         p += d.count;
         zeros = d.trail;
@@ -189,7 +200,7 @@ std::atomic<bool> portableOnly{false};
 
 void BitRun::reserveFor(std::size_t n)
 {
-    const std::size_t need = full + (2 * n + 63) / 64 + 2;
+    const std::size_t need = full + (2 * n + 63) / 64 + 3;
     if (need <= capacity) return;
     auto grown = std::make_unique_for_overwrite<std::uint64_t[]>(need);
     if (full > 0) std::memcpy(grown.get(), words.get(), full * sizeof(std::uint64_t));
@@ -203,7 +214,8 @@ PackRun packRun()
     return fast && !portableOnly.load(std::memory_order_relaxed) ? packFast : packPortable;
 }
 
-RestoreRun restoreRun() { return restorePortable; }
+// One road restores: tables of bytes, which every processor runs as fast as any other way.
+RestoreRun restoreRun() { return restoreBytes; }
 
 void usePortableTernaryRoads(bool portable) { portableOnly.store(portable, std::memory_order_relaxed); }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The inner loops of ".gz2", one core each: packing bytes into codes, restoring codes into
-// values. Each has a portable road and, where the processor has them, a fast one; both
-// give the same bits and values. The road is chosen once, from the processor's features.
+// values. Packing has a portable road and, where the processor has AVX2 and a quick BMI2,
+// a fast one that gives the same bits, chosen once from the processor's features.
+// Restoring goes by tables of bytes on every processor.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -16,7 +17,8 @@ struct BitRun {
     std::uint64_t tail = 0;
     int used = 0;  // bits in tail
 
-    // Room for the codes of n more bytes, at two bits each at the most.
+    // Room for the codes of n more bytes, at two bits each at the most, and the word that
+    // put stores ahead.
     void reserveFor(std::size_t n);
     std::uint64_t bits() const { return 64 * static_cast<std::uint64_t>(full) + static_cast<std::uint64_t>(used); }
     void clear()
@@ -25,17 +27,17 @@ struct BitRun {
         tail = 0;
         used = 0;
     }
-    // Up to 64 bits at once.
+    // Up to 64 bits at once, with no branch: the word is stored whether or not it is
+    // complete, and counted only when it is.
     void put(std::uint64_t code, int count)
     {
         tail |= code << used;
-        if (used + count >= 64) {
-            words[full++] = tail;
-            tail = used == 0 ? 0 : code >> (64 - used);
-            used = used + count - 64;
-        } else {
-            used += count;
-        }
+        words[full] = tail;
+        const bool spill = used + count >= 64;
+        full += spill;
+        // What did not fit: code >> (64 - used), written so that used = 0 gives 0.
+        tail = spill ? (code >> 1) >> (63 - used) : tail;
+        used = (used + count) & 63;
     }
 };
 
@@ -55,8 +57,8 @@ using RestoreRun = std::size_t (*)(const std::uint8_t* data, std::size_t n, std:
 PackRun packRun();
 RestoreRun restoreRun();
 
-// For the tests, which hold the roads against each other: the portable road only, or the
-// best the processor allows again.
+// For the tests, which hold the packing roads against each other: the portable road only,
+// or the best the processor allows again.
 void usePortableTernaryRoads(bool portable);
 
 }  // namespace Module1
