@@ -123,6 +123,9 @@ class Gzip3Restorer final : public Codec {
 public:
     explicit Gzip3Restorer(Output& out) : out_(out) {}
 
+    // The long number of an over-long file is reduced on that many threads.
+    void setThreads(unsigned threads, std::size_t) override { threads_ = threads; }
+
     Status feed(const std::uint8_t* data, std::size_t n) override
     {
         if (status_ != Status::ok) return status_;
@@ -189,7 +192,7 @@ private:
             if (count != 0) radices.push_back(12);
             radices.push_back(20);
         }
-        rest_ = std::make_unique<RemainderOf>(radices);
+        rest_ = std::make_unique<RemainderOf>(radices, threads_);
         const std::size_t u = (static_cast<std::size_t>(cursor) + 7) / 8;
         rest_->add(head_.data() + u, head_.size() - u);
         eraseArr(head_);
@@ -200,6 +203,7 @@ private:
     Bytes head_;
     std::array<std::int32_t, blockWords> a_{};
     std::unique_ptr<RemainderOf> rest_;
+    unsigned threads_ = 0;  // every core
     Counts counts_ = Counts(65536);
     Status status_ = Status::ok;
 };

@@ -91,15 +91,18 @@ class Gzip4Restorer final : public Codec {
 public:
     explicit Gzip4Restorer(Output& out) : out_(out) {}
 
+    // A rank of an over-long file is reduced on that many threads.
+    void setThreads(unsigned threads, std::size_t) override { rank_ = std::make_unique<RemainderOf>(allRadices(), threads); }
+
     Status feed(const std::uint8_t* data, std::size_t n) override
     {
-        rank_.add(data, n);
+        rank_->add(data, n);
         return Status::ok;
     }
 
     Status finish() override
     {
-        SL n = rank_.digits();
+        SL n = rank_->digits();
         Vals a;
         for (std::int32_t value = values - 1; value >= 0; --value) {
             const std::int32_t p = divSL(n, countVals(a) + 1);
@@ -112,7 +115,7 @@ public:
 
 private:
     Output& out_;
-    RemainderOf rank_{allRadices()};
+    std::unique_ptr<RemainderOf> rank_ = std::make_unique<RemainderOf>(allRadices());
 };
 
 }  // namespace
