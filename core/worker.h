@@ -136,22 +136,29 @@ public:
     // The threads that take part: the caller's and those kept.
     unsigned size() const { return static_cast<unsigned>(workers_.size()) + 1; }
 
-    // part(0) to part(parts - 1), parts at most size(), side by side; returns when all have
-    // ended and throws what the first that threw threw.
+    // part(0) to part(parts - 1), side by side as far as there are threads, the caller's
+    // own taking part 0 and those beyond the crew's size; returns when all have ended and
+    // throws what the first that threw threw.
     void run(unsigned parts, const std::function<void(unsigned)>& part)
     {
+        if (parts <= 1) {
+            if (parts == 1) part(0);
+            return;
+        }
+        const unsigned shared = std::min(parts, size());
         {
             const std::lock_guard<std::mutex> lock(m_);
             part_ = &part;
-            parts_ = parts;
-            pending_ = parts > 0 ? parts - 1 : 0;
+            parts_ = shared;
+            pending_ = shared - 1;
             error_ = nullptr;
             ++round_;
         }
         wake_.notify_all();
         std::exception_ptr mine;
         try {
-            if (parts > 0) part(0);
+            part(0);
+            for (unsigned k = shared; k < parts; ++k) part(k);
         } catch (...) {
             mine = std::current_exception();
         }

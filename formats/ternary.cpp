@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,17 @@ constexpr std::size_t packBatch = std::size_t{4} << 20;
 constexpr std::size_t restoreBatch = std::size_t{4} << 20;
 constexpr std::size_t restorePiece = std::size_t{64} << 10;  // its values take up to 8 times that
 constexpr std::size_t smallestPiece = std::size_t{64} << 10;
+
+// Runs part(0) to part(pieces - 1) on the stream's crew, started the first time there is
+// more than one piece: a small file starts no thread.
+void runPieces(std::unique_ptr<Crew>& crew, unsigned parts, std::size_t pieces, const std::function<void(unsigned)>& part)
+{
+    if (pieces > 1 && !crew) crew = std::make_unique<Crew>(parts);
+    if (pieces > 1)
+        crew->run(static_cast<unsigned>(pieces), part);
+    else if (pieces == 1)
+        part(0);
+}
 
 // The pieces of a batch: as many as there are parts, none smaller than the least.
 std::size_t piecesOf(std::size_t n, unsigned parts, std::size_t least)
@@ -80,7 +92,8 @@ public:
     }
     // The runs one after the other, each shifted into its place on a core of its own: a word
     // inside a run's place is its alone, and the words where two runs meet are joined after.
-    void appendAll(const std::vector<const BitRun*>& runs, Crew& crew)
+    template <class Run>
+    void appendAll(const std::vector<const BitRun*>& runs, const Run& run)
     {
         flushWords();  // fewer than 64 bits stay, at the start of the first word
         std::vector<std::uint64_t> start(runs.size() + 1);
@@ -89,7 +102,7 @@ public:
         const std::uint64_t end = start.back();
         joined_.assign(static_cast<std::size_t>(end / 64 + 2), 0);
         std::vector<std::uint64_t> first(runs.size()), last(runs.size());
-        crew.run(static_cast<unsigned>(runs.size()), [&](unsigned k) {
+        run(runs.size(), [&](unsigned k) {
             const BitRun& r = *runs[k];
             const std::size_t m = r.full + (r.used > 0 ? 1 : 0);  // its words, the tail last
             const auto word = [&r](std::size_t i) { return i < r.full ? r.words[i] : r.tail; };
@@ -160,8 +173,8 @@ public:
 
     void setThreads(unsigned threads, std::size_t piece) override
     {
-        crew_ = std::make_unique<Crew>(std::max(1u, threads));
-        parts_ = crew_->size();
+        crew_.reset();
+        parts_ = std::max(1u, threads);
         least_ = piece != 0 ? piece : smallestPiece;
         batch_.resize(piece != 0 ? piece * parts_ : packBatch);
         runs_.resize(parts_);
@@ -232,7 +245,7 @@ private:
         const std::size_t pieces = piecesOf(n, parts_, least_);
         const std::size_t each = (n + pieces - 1) / pieces;
         const PackRun code = packRun();
-        crew_->run(static_cast<unsigned>(pieces), [&](unsigned k) {
+        runPieces(crew_, parts_, pieces, [&](unsigned k) {
             Piece& piece = runs_[k];
             const std::size_t from = std::min(n, k * each), to = std::min(n, from + each);
             piece.run.clear();
@@ -252,7 +265,9 @@ private:
             plain_ += piece.taken;
             if (from + piece.taken < to) refused = from + piece.taken;
         }
-        bits_.appendAll(sound, *crew_);
+        bits_.appendAll(sound, [this](std::size_t pieces, const std::function<void(unsigned)>& part) {
+            runPieces(crew_, parts_, pieces, part);
+        });
         if (refused < n) {
             status_ = Status::notTernary;
             count(data + refused, n - refused);
@@ -321,8 +336,8 @@ public:
 
     void setThreads(unsigned threads, std::size_t piece) override
     {
-        crew_ = std::make_unique<Crew>(std::max(1u, threads));
-        parts_ = crew_->size();
+        crew_.reset();
+        parts_ = std::max(1u, threads);
         piece_ = piece != 0 ? piece : restorePiece;
         batch_.resize(piece != 0 ? piece * parts_ : restoreBatch);
         pieces_.resize(parts_);
@@ -369,7 +384,7 @@ private:
         const std::size_t pieces = (n + piece_ - 1) / piece_;
         const std::size_t each = piece_;
         const RestoreRun decode = restoreRun();
-        crew_->run(static_cast<unsigned>(pieces), [&](unsigned k) {
+        runPieces(crew_, parts_, pieces, [&](unsigned k) {
             Piece& piece = pieces_[k];
             const std::size_t from = std::min(n, k * each), to = std::min(n, from + each);
             const std::uint8_t* p = data + from;

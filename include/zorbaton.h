@@ -85,6 +85,14 @@ typedef struct zorbaton_stream zorbaton_stream;
 ZORBATON_API zorbaton_stream* zorbaton_pack_new(zorbaton_format format, zorbaton_write_fn write, void* user);
 ZORBATON_API zorbaton_stream* zorbaton_restore_new(zorbaton_format format, zorbaton_write_fn write, void* user);
 
+/* How many threads the stream works on: 0, as a new stream does, is every core the process
+   may run on, and 1 is the calling thread alone. The output is the same byte for byte at
+   any number, and so is every status and where it comes. .gz2 packs and restores in
+   pieces side by side; an over-long .gz3 or .gz4 is reduced side by side; packing .gz3
+   and .gz4 and restoring the first block take one thread in any case. Before the first
+   feed only: ZORBATON_MISUSE after it, and for a NULL stream. */
+ZORBATON_API zorbaton_status zorbaton_stream_threads(zorbaton_stream* s, unsigned threads);
+
 /* Gives the stream the next size bytes of its input; size 0 is fine, and data may then be
    NULL. Returns ZORBATON_OK, or a refusal as soon as the input shows one; a stream that has
    refused goes on counting what it is fed (see zorbaton_counts) and returns that status

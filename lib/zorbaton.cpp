@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "core/worker.h"
 #include "formats/codec.h"
 #include "lib/callback_output.h"
 #include "lib/factorial_call.h"
@@ -38,6 +39,7 @@ struct zorbaton_stream {
     CallbackOutput out;
     std::unique_ptr<Codec> codec;
     bool finished = false;
+    bool fed = false;  // its threads are settled by then
     zorbaton_status failure = ZORBATON_OK;  // a write or memory failure ends the stream
 };
 
@@ -104,9 +106,19 @@ zorbaton_stream* zorbaton_restore_new(zorbaton_format format, zorbaton_write_fn 
     return newStream(false, format, write, user);
 }
 
+zorbaton_status zorbaton_stream_threads(zorbaton_stream* s, unsigned threads)
+{
+    if (s == nullptr || s->fed || s->finished) return ZORBATON_MISUSE;
+    return step(s, [&] {
+        s->codec->setThreads(threads == 0 ? machineParts() : threads, 0);
+        return Status::ok;
+    });
+}
+
 zorbaton_status zorbaton_feed(zorbaton_stream* s, const void* data, size_t size)
 {
     if (s == nullptr || s->finished || (data == nullptr && size > 0)) return ZORBATON_MISUSE;
+    s->fed = true;
     // Nothing fed still answers as the stream stands: a refusal stays.
     static const std::uint8_t none = 0;
     const auto* bytes = size == 0 ? &none : static_cast<const std::uint8_t*>(data);

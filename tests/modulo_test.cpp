@@ -40,9 +40,10 @@ TEST(Remainder, AnyPiecesGiveTheRemainderOfTheWhole)
     for (std::uint32_t r = 2; r <= 256; ++r) rank.push_back(r);  // 256!
     for (const auto& radices : {block, rank}) {
         const SL expected = wholeRemainder(n, radices);
-        for (const std::size_t first : {n.size(), outputChunk, outputChunk + 1, std::size_t{1}, std::size_t{0}}) {
-            SCOPED_TRACE("first piece " + std::to_string(first));
-            RemainderOf remainder(radices);
+        for (const std::size_t first : {n.size(), outputChunk, outputChunk + 1, std::size_t{1}, std::size_t{0}})
+        for (const unsigned threads : {1u, 3u, 16u}) {
+            SCOPED_TRACE("first piece " + std::to_string(first) + ", " + std::to_string(threads) + " threads");
+            RemainderOf remainder(radices, threads);
             remainder.add(n.data(), first);
             for (std::size_t at = first; at < n.size();) {
                 const std::size_t piece = std::min<std::size_t>(n.size() - at, first == 0 ? 1 + rng() % 300000 : outputChunk);

@@ -6,6 +6,9 @@
 
 #include "bits/codes.h"
 #include "core/arrays.h"
+#include "core/output.h"
+#include "formats/codec.h"
+#include "formats/ternary_kernels.h"
 #include "tests/files.h"
 #include "tests/recorder.h"
 
@@ -220,4 +223,114 @@ TEST(Ternary, AValueAbove2AnywhereInALongInput)
     std::vector<Counts> plotted;
     EXPECT_EQ(runOnBytes(gzip2Step, input, [&](const Counts& c) { plotted.push_back(c); }, 1000), encodeLiterally(input));
     EXPECT_EQ(plotted, std::vector<Counts>{countValues(Vals(input.begin(), input.end()), 256)});
+}
+
+namespace {
+
+struct Fed {
+    Bytes output;
+    std::vector<Status> statuses;  // of each feed, then of finish
+    Counts counts;
+};
+
+// A codec of .gz2 on 'threads' threads with pieces of 'piece' bytes, fed in pieces of the
+// given sizes in turn.
+Fed feedGz2(bool pack, const Bytes& input, unsigned threads, std::size_t piece, const std::vector<std::size_t>& splits)
+{
+    MemoryOutput out;
+    const std::unique_ptr<Codec> codec = pack ? newPacker(Format::gz2, out) : newRestorer(Format::gz2, out);
+    codec->setThreads(threads, piece);
+    Fed fed;
+    for (std::size_t at = 0, k = 0; at < input.size(); ++k) {
+        const std::size_t n = std::min(input.size() - at, splits[k % splits.size()]);
+        fed.statuses.push_back(codec->feed(input.data() + at, n));
+        at += n;
+    }
+    fed.statuses.push_back(codec->finish());
+    codec->counts(fed.counts);
+    fed.output = std::move(out.bytes);
+    return fed;
+}
+
+bool operator==(const Fed& a, const Fed& b) { return a.output == b.output && a.statuses == b.statuses && a.counts == b.counts; }
+
+}  // namespace
+
+// On any number of threads, with pieces small enough that their edges come often, and for
+// any split of the feed: the bytes one thread writes, the statuses where it gives them,
+// the counts it plots. Both against the format's literal coding too.
+TEST(Ternary, EveryCoreWritesWhatOneDoes)
+{
+    std::mt19937 rng(29);
+    const std::vector<std::vector<std::size_t>> splits = {{1 << 20}, {1}, {7, 1, 300}, {64, 65}};
+    for (int round = 0; round < 40; ++round) {
+        // Random lengths; stretches of 2s make runs of 0 bits across one, two and many
+        // pieces; some inputs end in 2s, that is in 0 bits.
+        Bytes input(rng() % (round < 30 ? 600 : 20000));
+        const std::uint32_t twos = static_cast<std::uint32_t>(rng() % 5);
+        for (auto& b : input) b = static_cast<std::uint8_t>(rng() % 5 < twos ? 2 : rng() % 3);
+        if (round % 4 == 0 && !input.empty()) std::fill(input.end() - std::min<std::size_t>(input.size(), 40), input.end(), 2);
+        const Bytes packed = encodeLiterally(input);
+        const Fed onePack = feedGz2(true, input, 1, 0, {1 << 20});
+        const Fed oneRestore = feedGz2(false, packed, 1, 0, {1 << 20});
+        ASSERT_EQ(onePack.output, packed);
+        ASSERT_EQ(oneRestore.output, input);
+        // 64 threads, more than the machine may have, now and then: each stream starts its own.
+        for (unsigned threads : {1u, 2u, 3u, round % 8 == 0 ? 64u : 4u})
+            for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{13}}) {
+                SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(threads) + " threads, pieces of " +
+                             std::to_string(piece));
+                const auto& split = splits[static_cast<std::size_t>(round) % splits.size()];
+                ASSERT_EQ(feedGz2(true, input, threads, piece, split).output, packed);
+                ASSERT_EQ(feedGz2(false, packed, threads, piece, split).output, input);
+            }
+    }
+}
+
+// A byte above 2 in the first, a middle or the last piece: the same status from the same
+// feed, the same counts; damaged streams and streams of any bytes: the same values.
+TEST(Ternary, EveryCoreRefusesAndDamagesAsOneDoes)
+{
+    std::mt19937 rng(31);
+    Bytes input(5000);
+    for (auto& b : input) b = static_cast<std::uint8_t>(rng() % 3);
+    const std::vector<std::vector<std::size_t>> splits = {{1 << 20}, {100}, {1, 999}};
+    for (const std::size_t at : {std::size_t{2}, std::size_t{2500}, std::size_t{4999}})
+        for (const auto& split : splits) {
+            Bytes bad = input;
+            bad[at] = 7;
+            const Fed one = feedGz2(true, bad, 1, 0, split);
+            EXPECT_EQ(one.statuses.back(), Status::notTernary);
+            for (unsigned threads : {2u, 3u, 64u}) {
+                SCOPED_TRACE("a 7 at " + std::to_string(at) + ", " + std::to_string(threads) + " threads");
+                EXPECT_TRUE(feedGz2(true, bad, threads, 50, split) == one);
+            }
+        }
+    for (int round = 0; round < 200; ++round) {
+        Bytes stream(rng() % 3000);
+        for (auto& b : stream) b = static_cast<std::uint8_t>(rng() % 4 == 0 ? 0 : rng());
+        if (round % 3 == 0) stream.insert(stream.end(), rng() % 50, 0);  // 0 bits at the very end
+        const std::vector<std::size_t> split{1 + rng() % 500};
+        const Fed one = feedGz2(false, stream, 1, 0, split);
+        for (unsigned threads : {2u, 3u, round % 20 == 0 ? 64u : 5u}) {
+            SCOPED_TRACE("stream " + std::to_string(round) + ", " + std::to_string(threads) + " threads");
+            ASSERT_TRUE(feedGz2(false, stream, threads, 1 + rng() % 40, split) == one);
+        }
+    }
+}
+
+// The portable road of packing against the fast one, where the processor has it.
+TEST(Ternary, PortableAndFastRoadsAgree)
+{
+    std::mt19937 rng(37);
+    for (int round = 0; round < 100; ++round) {
+        Bytes input(rng() % 5000);
+        for (auto& b : input) b = static_cast<std::uint8_t>(rng() % 3);
+        if (round % 2 == 1 && !input.empty()) input[rng() % input.size()] = 3;
+        usePortableTernaryRoads(true);
+        const Fed portable = feedGz2(true, input, 1, 0, {1 << 20});
+        usePortableTernaryRoads(false);
+        const Fed fast = feedGz2(true, input, 1, 0, {1 << 20});
+        ASSERT_TRUE(portable == fast) << "round " << round;
+    }
 }

@@ -65,6 +65,8 @@ for _new in (_lib.zorbaton_pack_new, _lib.zorbaton_restore_new):
     _new.restype = ctypes.c_void_p
     _new.argtypes = [ctypes.c_int, _WRITE, ctypes.c_void_p]
 _lib.zorbaton_feed.restype = ctypes.c_int
+_lib.zorbaton_stream_threads.argtypes = [ctypes.c_void_p, ctypes.c_uint]
+_lib.zorbaton_stream_threads.restype = ctypes.c_int
 _lib.zorbaton_feed.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_size_t]
 _lib.zorbaton_finish.restype = ctypes.c_int
 _lib.zorbaton_finish.argtypes = [ctypes.c_void_p]
@@ -123,8 +125,10 @@ def _format(fmt):
 class _Stream:
     _pack = True
 
-    def __init__(self, fmt):
+    def __init__(self, fmt, threads=0):
         self._fmt = _format(fmt)
+        if not isinstance(threads, int) or threads < 0:
+            raise ValueError("zorbaton: threads is a whole number, 0 for every core, not %r" % (threads,))
         self._out = bytearray()
         out = self._out
 
@@ -137,6 +141,9 @@ class _Stream:
         self._s = new(self._fmt, self._write, None)
         if not self._s:
             raise MemoryError("zorbaton: no memory for a stream")
+        status = _lib.zorbaton_stream_threads(self._s, threads)
+        if status != _OK:
+            raise Error(status)
 
     def _take(self):
         out = bytes(self._out)
@@ -179,12 +186,14 @@ class _Stream:
 
 
 class Packer(_Stream):
-    """Packs a stream into fmt (2, 3 or 4) in pieces: feed(data) -> bytes, finish() -> bytes."""
+    """Packs a stream into fmt (2, 3 or 4) in pieces: feed(data) -> bytes, finish() -> bytes.
+    threads: how many it works on, 0 (every core) by default; the bytes are the same."""
     _pack = True
 
 
 class Restorer(_Stream):
-    """Restores a stream of fmt (2, 3 or 4) in pieces: feed(data) -> bytes, finish() -> bytes."""
+    """Restores a stream of fmt (2, 3 or 4) in pieces: feed(data) -> bytes, finish() -> bytes.
+    threads: how many it works on, 0 (every core) by default; the bytes are the same."""
     _pack = False
 
 
@@ -197,14 +206,14 @@ def _whole(stream, data):
     return stream.finish()
 
 
-def pack(fmt, data):
+def pack(fmt, data, threads=0):
     """data packed into fmt (2, 3 or 4); Error when data has not the format's shape."""
-    return _whole(Packer(fmt), data)
+    return _whole(Packer(fmt, threads), data)
 
 
-def restore(fmt, data):
+def restore(fmt, data, threads=0):
     """data, packed in fmt, restored; Damaged for a damaged .gz2, Error for others."""
-    return _whole(Restorer(fmt), data)
+    return _whole(Restorer(fmt, threads), data)
 
 
 def factorial(n, threads=0):
