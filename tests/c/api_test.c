@@ -132,6 +132,40 @@ static void test_round_trips(void)
     }
 }
 
+/* Four megabytes of 0, 1 and 2 on one thread, on three and on every core: the same bytes. */
+static void test_every_core(void)
+{
+    const size_t n = (size_t)4 << 20;
+    unsigned char* data = malloc(n);
+    buffer packed[3], restored;
+    const unsigned threads[3] = {1, 3, 0};
+    size_t i;
+    unsigned seed = 11;
+    for (i = 0; i < n; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        data[i] = (unsigned char)((seed >> 16) % 3);
+    }
+    for (i = 0; i < 3; ++i) {
+        zorbaton_stream* s;
+        packed[i] = empty_buffer();
+        s = zorbaton_pack_new(ZORBATON_GZ2, append, &packed[i]);
+        CHECK(zorbaton_stream_threads(s, threads[i]) == ZORBATON_OK);
+        CHECK(zorbaton_feed(s, data, n / 3) == ZORBATON_OK && zorbaton_feed(s, data + n / 3, n - n / 3) == ZORBATON_OK);
+        CHECK(zorbaton_finish(s) == ZORBATON_OK);
+        zorbaton_free(s);
+        CHECK(packed[i].size == packed[0].size && memcmp(packed[i].data, packed[0].data, packed[0].size) == 0);
+        restored = empty_buffer();
+        s = zorbaton_restore_new(ZORBATON_GZ2, append, &restored);
+        CHECK(zorbaton_stream_threads(s, threads[i]) == ZORBATON_OK);
+        CHECK(zorbaton_feed(s, packed[i].data, packed[i].size) == ZORBATON_OK && zorbaton_finish(s) == ZORBATON_OK);
+        zorbaton_free(s);
+        CHECK(same(&restored, data, n));
+        free(restored.data);
+    }
+    for (i = 0; i < 3; ++i) free(packed[i].data);
+    free(data);
+}
+
 static void test_known_bytes(void)
 {
     static const unsigned char ternary[] = {0, 1, 2, 1};
@@ -238,6 +272,10 @@ static void test_misuse(void)
 
     s = zorbaton_pack_new(ZORBATON_GZ2, append, &b);
     CHECK(zorbaton_counts(s, counts, 65536) == ZORBATON_MISUSE);
+    CHECK(zorbaton_stream_threads(s, 3) == ZORBATON_OK);
+    CHECK(zorbaton_feed(s, "\1", 1) == ZORBATON_OK);
+    CHECK(zorbaton_stream_threads(s, 1) == ZORBATON_MISUSE); /* only before the first feed */
+    CHECK(zorbaton_stream_threads(NULL, 1) == ZORBATON_MISUSE);
     zorbaton_free(s); /* unfinished */
     free(b.data);
     CHECK(zorbaton_factorial(5, 1, NULL, NULL, NULL, NULL) == ZORBATON_MISUSE);
@@ -356,6 +394,7 @@ int main(void)
     CHECK(strcmp(zorbaton_version(), ZORBATON_EXPECTED_VERSION) == 0);
     test_known_bytes();
     test_round_trips();
+    test_every_core();
     test_statuses();
     test_misuse();
     test_counts();

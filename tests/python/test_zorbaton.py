@@ -46,6 +46,18 @@ class Formats(unittest.TestCase):
             out.append(packer.finish())
             self.assertEqual(b"".join(out), packed, fmt)
 
+    def test_any_number_of_threads_writes_the_same_bytes(self):
+        rng = random.Random(13)
+        data = bytes(rng.randrange(3) for _ in range(3 << 20))
+        packed = zorbaton.pack(2, data, threads=1)
+        for threads in (2, 5, 0):
+            self.assertEqual(zorbaton.pack(2, data, threads=threads), packed, threads)
+            self.assertEqual(zorbaton.restore(2, packed, threads=threads), data, threads)
+            packer = zorbaton.Packer(2, threads=threads)
+            self.assertEqual(packer.feed(data[:12345]) + packer.feed(data[12345:]) + packer.finish(), packed)
+        with self.assertRaises(ValueError):
+            zorbaton.Packer(2, threads=-1)
+
     def test_every_bytes_like_input(self):
         data = bytes([0, 1, 2] * 1000)
         packed = zorbaton.pack(2, data)
