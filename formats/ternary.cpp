@@ -338,7 +338,9 @@ public:
     {
         crew_.reset();
         parts_ = std::max(1u, threads);
-        piece_ = piece != 0 ? piece : restorePiece;
+        // A round of pieces is half a MiB at least, so that few cores do not wait on each
+        // other too often; on many, each piece is small enough for its core's cache.
+        piece_ = piece != 0 ? piece : std::max(restorePiece, (std::size_t{512} << 10) / parts_);
         batch_.resize(piece != 0 ? piece * parts_ : restoreBatch);
         pieces_.resize(parts_);
     }
