@@ -113,12 +113,16 @@ inline void forEachPart(unsigned parts, const std::function<void(unsigned)>& par
 // threads could be had, fewer take part, down to the caller's own.
 class Crew {
 public:
-    explicit Crew(unsigned threads)
+    explicit Crew(unsigned threads) { grow(threads); }
+
+    // As many threads as that, if there were fewer: a crew may start small and grow with
+    // its work. Between runs only.
+    void grow(unsigned threads)
     {
-        for (unsigned k = 1; k < threads; ++k) {
-            auto w = std::make_unique<Worker>([this, k] { serve(k); });
-            if (!w->started()) break;  // no more threads: those there are do the work
-            workers_.push_back(std::move(w));
+        for (unsigned k = size(); k < threads && !full_; ++k) {
+            auto w = std::make_unique<Worker>([this, k, now = round_] { serve(k, now); });
+            full_ = !w->started();  // no more threads: those there are do the work
+            if (!full_) workers_.push_back(std::move(w));
         }
     }
     ~Crew()
@@ -170,9 +174,8 @@ public:
     }
 
 private:
-    void serve(unsigned k)
+    void serve(unsigned k, std::uint64_t seen)
     {
-        std::uint64_t seen = 0;
         for (;;) {
             std::unique_lock<std::mutex> lock(m_);
             wake_.wait(lock, [&] { return closing_ || round_ != seen; });
@@ -202,6 +205,7 @@ private:
     std::uint64_t round_ = 0;
     std::exception_ptr error_;
     bool closing_ = false;
+    bool full_ = false;  // a thread could not be had
 };
 
 }  // namespace Module1

@@ -19,17 +19,19 @@ namespace {
 constexpr std::size_t packBatch = std::size_t{4} << 20;
 constexpr std::size_t restoreBatch = std::size_t{4} << 20;
 constexpr std::size_t restorePiece = std::size_t{64} << 10;  // its values take up to 8 times that
-constexpr std::size_t smallestPiece = std::size_t{64} << 10;
+constexpr std::size_t smallestPiece = std::size_t{256} << 10;
 
-// Runs part(0) to part(pieces - 1) on the stream's crew, started the first time there is
-// more than one piece: a small file starts no thread.
+// Runs part(0) to part(pieces - 1) on the stream's crew, which grows to as many threads as
+// the work has pieces, up to its parts: a small file starts few threads or none.
 void runPieces(std::unique_ptr<Crew>& crew, unsigned parts, std::size_t pieces, const std::function<void(unsigned)>& part)
 {
-    if (pieces > 1 && !crew) crew = std::make_unique<Crew>(parts);
-    if (pieces > 1)
-        crew->run(static_cast<unsigned>(pieces), part);
-    else if (pieces == 1)
-        part(0);
+    if (pieces <= 1) {
+        if (pieces == 1) part(0);
+        return;
+    }
+    if (!crew) crew = std::make_unique<Crew>(1);
+    crew->grow(static_cast<unsigned>(std::min<std::size_t>(pieces, parts)));
+    crew->run(static_cast<unsigned>(pieces), part);
 }
 
 // The pieces of a batch: as many as there are parts, none smaller than the least.
