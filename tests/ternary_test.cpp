@@ -206,9 +206,11 @@ TEST(Ternary, AValueAbove2AnywhereInALongInput)
     std::mt19937 rng(7);
     Bytes input(4096 + 37);
     for (auto& b : input) b = static_cast<std::uint8_t>(rng() % 3);
+    for (const bool portable : {true, false})
     for (std::size_t at = 1000; at < 1000 + 32; ++at)
         for (const std::uint8_t bad : {3, 0x80, 0xFF}) {
-            SCOPED_TRACE("byte " + std::to_string(bad) + " at " + std::to_string(at));
+            SCOPED_TRACE("byte " + std::to_string(bad) + " at " + std::to_string(at) + (portable ? ", the portable road" : ""));
+            usePortableTernaryRoads(portable);
             Bytes wrong = input;
             wrong[at] = bad;
             Recorder rec;
@@ -218,6 +220,7 @@ TEST(Ternary, AValueAbove2AnywhereInALongInput)
             ASSERT_EQ(plotted.size(), 1u);
             EXPECT_EQ(plotted[0], countValues(Vals(wrong.begin(), wrong.end()), 256));
         }
+    usePortableTernaryRoads(false);
     // And the counts of a long sound input, plotted before it is packed.
     Recorder rec;
     std::vector<Counts> plotted;
