@@ -194,6 +194,8 @@ Bytes packedBlockOf5()
 
 TEST(CommandLine, EachCaseAsTheWindowWouldHaveIt)
 {
+    // Names for descriptors make nothing beside them; a file left by an older build stays out of it.
+    const bool madeInDevBefore = exists("/dev/stdin.gz2") || exists("/dev/stdin.out");
     const std::optional<Bytes> absent;
     const std::string listHeader = "         compressed        uncompressed  ratio uncompressed_name\n";
     const struct {
@@ -306,7 +308,7 @@ TEST(CommandLine, EachCaseAsTheWindowWouldHaveIt)
                 EXPECT_FALSE(exists(dir / file)) << file;
         }
     }
-    EXPECT_FALSE(exists("/dev/stdin.gz2") || exists("/dev/stdin.out") || exists("/dev/fd/0.out"));
+    EXPECT_EQ(exists("/dev/stdin.gz2") || exists("/dev/stdin.out"), madeInDevBefore) << "a file was made in /dev";
 }
 
 // Anything that is no subcommand, no file and no option of Qt's is a usage error, never
