@@ -85,29 +85,6 @@ inline unsigned machineParts()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// part(0) to part(parts - 1), each on a thread of its own but the first, which runs on
-// this one; returns when all have ended, and throws what the first that threw threw.
-inline void forEachPart(unsigned parts, const std::function<void(unsigned)>& part)
-{
-    std::vector<std::unique_ptr<Worker>> others;
-    others.reserve(parts > 0 ? parts - 1 : 0);
-    for (unsigned k = 1; k < parts; ++k) others.push_back(std::make_unique<Worker>([&part, k] { part(k); }));
-    std::exception_ptr error;
-    try {
-        if (parts > 0) part(0);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    for (const auto& w : others) {
-        try {
-            w->join();
-        } catch (...) {
-            if (!error) error = std::current_exception();
-        }
-    }
-    if (error) std::rethrow_exception(error);
-}
-
 // A few threads kept for the work of one owner, such as a stream that is fed many
 // batches: started once, through Worker, instead of once for every batch. Where fewer
 // threads could be had, fewer take part, down to the caller's own.

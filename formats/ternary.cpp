@@ -78,28 +78,34 @@ private:
     std::vector<std::uint8_t> pending_;
 };
 
-// The stream's bits on their way out, a chunk at a time.
+// An output that takes nothing more once a write to it has failed.
+class SteadyOutput {
+public:
+    explicit SteadyOutput(Output& out) : out_(out) {}
+    bool failed() const { return failed_; }
+    void write(const std::uint8_t* data, std::size_t n)
+    {
+        if (!failed_ && n > 0 && !out_.write(data, n)) failed_ = true;
+    }
+
+private:
+    Output& out_;
+    bool failed_ = false;
+};
+
+// The stream's bits on their way out, a batch at a time; the bits of a last word that is
+// not yet whole wait for the next batch.
 class BitOutput {
 public:
-    explicit BitOutput(Output& out) : out_(out) { run_.reserveFor(outputChunk * 4); }
-    bool failed() const { return failed_; }
-    void append(const BitRun& r)
-    {
-        for (std::size_t i = 0; i < r.full; ++i) {
-            run_.put(r.words[i], 64);
-            if (run_.full == outputChunk / 8) flushWords();
-        }
-        if (r.used > 0) run_.put(r.tail, r.used);
-        if (run_.full == outputChunk / 8) flushWords();
-    }
+    explicit BitOutput(Output& out) : out_(out) {}
+    bool failed() const { return out_.failed(); }
     // The runs one after the other, each shifted into its place on a core of its own: a word
     // inside a run's place is its alone, and the words where two runs meet are joined after.
     template <class Run>
     void appendAll(const std::vector<const BitRun*>& runs, const Run& run)
     {
-        flushWords();  // fewer than 64 bits stay, at the start of the first word
         std::vector<std::uint64_t> start(runs.size() + 1);
-        start[0] = static_cast<std::uint64_t>(run_.used);
+        start[0] = static_cast<std::uint64_t>(used_);  // the waiting bits come first
         for (std::size_t k = 0; k < runs.size(); ++k) start[k + 1] = start[k] + runs[k]->bits();
         const std::uint64_t end = start.back();
         joined_.assign(static_cast<std::size_t>(end / 64 + 2), 0);
@@ -120,49 +126,34 @@ public:
             for (std::size_t w = w0 + 1; w < wl; ++w) joined_[w] = at(w - w0);
             last[k] = wl > w0 ? at(wl - w0) : 0;
         });
-        joined_[0] |= run_.tail;
+        joined_[0] |= tail_;
         for (std::size_t k = 0; k < runs.size(); ++k) {
             joined_[static_cast<std::size_t>(start[k] / 64)] |= first[k];
             const std::size_t wl = static_cast<std::size_t>((start[k + 1] - 1) / 64);
             if (wl > start[k] / 64) joined_[wl] |= last[k];
         }
         const std::size_t whole = static_cast<std::size_t>(end / 64);
-        write(reinterpret_cast<const std::uint8_t*>(joined_.data()), whole * 8);
-        run_.clear();
-        run_.tail = end % 64 != 0 ? joined_[whole] : 0;
-        run_.used = static_cast<int>(end % 64);
+        out_.write(reinterpret_cast<const std::uint8_t*>(joined_.data()), whole * 8);
+        tail_ = end % 64 != 0 ? joined_[whole] : 0;
+        used_ = static_cast<unsigned>(end % 64);
     }
 
     // The terminator, and the last byte filled up with 0s.
     void finish()
     {
-        run_.put(1, 1);
-        flushWords();
+        tail_ |= std::uint64_t{1} << used_;  // fewer than 64 bits wait: the terminator fits
         std::uint8_t last[8];
-        std::memcpy(last, &run_.tail, 8);  // little-endian: the first bits are the low ones
-        write(last, static_cast<std::size_t>((run_.used + 7) / 8));
-        run_.clear();
+        std::memcpy(last, &tail_, 8);  // little-endian: the first bits are the low ones
+        out_.write(last, (used_ + 1 + 7) / 8);
+        tail_ = 0;
+        used_ = 0;
     }
 
 private:
-    void flushWords()
-    {
-        write(reinterpret_cast<const std::uint8_t*>(run_.words.get()), run_.full * 8);
-        const std::uint64_t tail = run_.tail;
-        const int used = run_.used;
-        run_.clear();
-        run_.tail = tail;
-        run_.used = used;
-    }
-    void write(const std::uint8_t* data, std::size_t n)
-    {
-        if (!failed_ && n > 0 && !out_.write(data, n)) failed_ = true;
-    }
-
-    Output& out_;
-    BitRun run_;
+    SteadyOutput out_;
+    std::uint64_t tail_ = 0;  // the bits waiting for a whole word, the first lowest
+    unsigned used_ = 0;
     std::vector<std::uint64_t> joined_;  // a batch's runs, in place
-    bool failed_ = false;
 };
 
 // Packs as the bytes come, on every core it is given, counting the values for the plot;
@@ -191,7 +182,7 @@ public:
         const auto packing = [this](const std::uint8_t* p, std::size_t k) { pack(p, k); };
         batch_.take(data, n, packing);
         // A refusal is known at once, also in bytes still waiting for their batch.
-        if (status_ == Status::ok && !batch_.pending().empty() && hasAbove2(data, n)) batch_.flush(packing);
+        if (status_ == Status::ok && !batch_.pending().empty() && anyAbove2(data, n)) batch_.flush(packing);
         return status_;
     }
 
@@ -220,17 +211,6 @@ private:
         std::size_t taken = 0;
         std::uint64_t ones = 0, twos = 0;
     };
-
-    static bool hasAbove2(const std::uint8_t* data, std::size_t n)
-    {
-        std::size_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            std::uint64_t x;
-            std::memcpy(&x, data + i, 8);
-            if ((((x & 0x7F7F7F7F7F7F7F7Full) + 0x7D7D7D7D7D7D7D7Dull) | x) & 0x8080808080808080ull) return true;
-        }
-        return std::any_of(data + i, data + n, [](std::uint8_t b) { return b > 2; });
-    }
 
     void count(const std::uint8_t* data, std::size_t n)
     {
@@ -294,12 +274,12 @@ private:
 class HeldBack {
 public:
     explicit HeldBack(Output& out) : out_(out) {}
-    bool failed() const { return failed_; }
+    bool failed() const { return out_.failed(); }
     void put(const std::uint8_t* values, std::size_t n)
     {
         if (n == 0) return;
-        if (held_) write(&last_, 1);
-        write(values, n - 1);
+        if (held_) out_.write(&last_, 1);
+        out_.write(values, n - 1);
         last_ = values[n - 1];
         held_ = true;
     }
@@ -317,13 +297,7 @@ public:
     bool terminated() const { return held_ && last_ == 1; }
 
 private:
-    void write(const std::uint8_t* data, std::size_t n)
-    {
-        if (!failed_ && n > 0 && !out_.write(data, n)) failed_ = true;
-    }
-
-    Output& out_;
-    bool failed_ = false;
+    SteadyOutput out_;
     std::uint8_t last_ = 0;
     bool held_ = false;
 };

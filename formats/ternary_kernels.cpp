@@ -198,6 +198,19 @@ std::atomic<bool> portableOnly{false};
 
 }  // namespace
 
+bool anyAbove2(const std::uint8_t* data, std::size_t n)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, data + i, 8);
+        if (above2(x)) return true;
+    }
+    for (; i < n; ++i)
+        if (data[i] > 2) return true;
+    return false;
+}
+
 void BitRun::reserveFor(std::size_t n)
 {
     const std::size_t need = full + (2 * n + 63) / 64 + 3;

@@ -53,6 +53,9 @@ using PackRun = std::size_t (*)(const std::uint8_t* data, std::size_t n, BitRun&
 // values must have room for 8 n + 16 bytes. Gives how many values it wrote.
 using RestoreRun = std::size_t (*)(const std::uint8_t* data, std::size_t n, std::uint8_t* values, std::uint64_t& zeros);
 
+// Whether any of the n bytes at data is above 2: what packing refuses.
+bool anyAbove2(const std::uint8_t* data, std::size_t n);
+
 // The roads in use, chosen from the processor at the first call.
 PackRun packRun();
 RestoreRun restoreRun();
