@@ -33,14 +33,6 @@ int usage(const std::string& what)
     return usageError;
 }
 
-// Characters, not bytes: the captions are UTF-8.
-std::size_t widthOf(const std::string& s)
-{
-    std::size_t shown = 0;
-    for (char c : s) shown += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return shown;
-}
-
 int help()
 {
     std::printf("usage: zorbaton SUBCOMMAND [OPTIONS] [FILE]...\n"
@@ -50,7 +42,7 @@ int help()
     for (const char* command : {"gzip2", "ungzip2", "gzip3", "ungzip3", "gzip4", "ungzip4", "factorial"}) {
         const Operation& op = *operationNamed(command);
         std::string button = std::string("\"") + op.caption + "\"";
-        button.append(16 - std::min<std::size_t>(widthOf(button), 15), ' ');
+        button.append(16 - std::min<std::size_t>(shownWidth(button), 15), ' ');  // characters: the captions are UTF-8
         if (!op.onFile())
             std::printf("  %-10s %sN -> the digits of N!\n", op.command, button.c_str());
         else if (*op.file.inSuffix == '\0')

@@ -96,14 +96,13 @@ std::string hiddenName(const std::string& folder)
 
 void OutputFile::useNamedTemporaries(bool named) { namedOnly = named; }
 
-OutputFile::OutputFile(const std::string& path, const OutputRules& rules) : path_(path), rules_(rules)
+OutputFile::OutputFile(const std::string& path, const OutputRules& rules) : path_(path), replace_(rules.replace)
 {
     if (rules.input != nullptr) {
         times_[0] = rules.input->st_atim;
         times_[1] = rules.input->st_mtim;
         copyTimes_ = true;
     }
-    rules_.input = nullptr;  // not kept: the caller's stat need not outlive the constructor
     mode_t mode = 0;
     if (path.empty()) {
         error_ = ENOENT;
@@ -223,7 +222,7 @@ bool OutputFile::publish()
     if (temp_.empty() && !nameUnnamed()) return false;
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0 || !moveInto(temp_, path_, rules_.replace)) return false;
+    if (::close(fd) != 0 || !moveInto(temp_, path_, replace_)) return false;
     forgetOnSignal();
     temp_.clear();
     // The new name on the disk too, not only the contents.

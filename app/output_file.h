@@ -51,7 +51,7 @@ private:
 
 
     std::string path_;
-    OutputRules rules_;
+    bool replace_;  // a name that stands may be taken
     struct timespec times_[2] {};
     bool copyTimes_ = false;
     int error_ = 0;

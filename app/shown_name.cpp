@@ -43,3 +43,10 @@ std::string shownName(const std::string& name)
     }
     return quoted + "'";
 }
+
+std::size_t shownWidth(const std::string& s)
+{
+    std::size_t n = 0;
+    for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}

@@ -90,11 +90,8 @@ constexpr unsigned readers = 8;  // more copy no faster
 
 std::int64_t FdSource::readSome(std::uint8_t* buffer, std::size_t max)
 {
-    if (!regular_ || max < sharedReadFrom) {
-        const std::int64_t n = readOnce(fd_, buffer, max);
-        if (n > 0) at_ += static_cast<std::uint64_t>(n);
-        return n;
-    }
+    if (!regular_ || max < sharedReadFrom) return readOnce(fd_, buffer, max);
+    const std::uint64_t at = start_ + bytesRead();  // where this read starts in the file
     if (!crew_) crew_ = std::make_unique<Crew>(std::min(machineParts(), readers));
     const unsigned parts = crew_->size();
     const std::size_t each = (max + parts - 1) / parts;
@@ -102,7 +99,7 @@ std::int64_t FdSource::readSome(std::uint8_t* buffer, std::size_t max)
     int errors[readers] = {};
     crew_->run(parts, [&](unsigned k) {
         const std::size_t from = std::min(max, k * each), to = std::min(max, from + each);
-        got[k] = readAt(fd_, buffer + from, to - from, static_cast<off_t>(start_ + at_ + from));
+        got[k] = readAt(fd_, buffer + from, to - from, static_cast<off_t>(at + from));
         errors[k] = got[k] < 0 ? errno : 0;
     });
     // The bytes up to the first slice that came short: the end of the file.
@@ -115,10 +112,9 @@ std::int64_t FdSource::readSome(std::uint8_t* buffer, std::size_t max)
         total += static_cast<std::size_t>(got[k]);
         if (static_cast<std::size_t>(got[k]) < std::min(max, (k + 1) * each) - std::min(max, k * each)) break;
     }
-    at_ += total;
     // The descriptor's own offset moves as a read would have moved it: standard input may
     // be shared with the programs after this one.
-    ::lseek(fd_, static_cast<off_t>(start_ + at_), SEEK_SET);
+    ::lseek(fd_, static_cast<off_t>(at + total), SEEK_SET);
     return static_cast<std::int64_t>(total);
 }
 

@@ -97,7 +97,6 @@ private:
     struct stat stat_ {};
     bool regular_ = false;
     std::uint64_t start_ = 0;  // where the reading started
-    std::uint64_t at_ = 0;     // how far past it
     std::unique_ptr<Crew> crew_;  // the readers of large reads
 };
 

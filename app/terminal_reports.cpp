@@ -14,14 +14,6 @@
 
 namespace {
 
-// Characters, as the terminal shows them: the bytes that do not continue one in UTF-8.
-std::size_t widthOf(const std::string& s)
-{
-    std::size_t n = 0;
-    for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
-}
-
 // The last 'keep' characters of s.
 std::string tailOf(const std::string& s, std::size_t keep)
 {
@@ -46,7 +38,7 @@ std::string progressLine(const std::string& name, int percent, std::size_t width
     std::snprintf(figure, sizeof figure, "%3d%%", percent);
     const std::size_t room = width - 1;  // the last column would wrap on some terminals
     const std::size_t frame = std::strlen("zorbaton: ") + std::strlen(": ") + std::strlen(figure);
-    if (frame + widthOf(name) <= room) return "zorbaton: " + name + ": " + figure;
+    if (frame + shownWidth(name) <= room) return "zorbaton: " + name + ": " + figure;
     if (frame + 2 <= room) return "zorbaton: …" + tailOf(name, room - frame - 1) + ": " + figure;
     return std::strlen(figure) <= room ? figure : "";
 }
