@@ -21,18 +21,32 @@ constexpr std::size_t restoreBatch = std::size_t{4} << 20;
 constexpr std::size_t restorePiece = std::size_t{64} << 10;  // its values take up to 8 times that
 constexpr std::size_t smallestPiece = std::size_t{256} << 10;
 
-// Runs part(0) to part(pieces - 1) on the stream's crew, which grows to as many threads as
-// the work has pieces, up to its parts: a small file starts few threads or none.
-void runPieces(std::unique_ptr<Crew>& crew, unsigned parts, std::size_t pieces, const std::function<void(unsigned)>& part)
-{
-    if (pieces <= 1) {
-        if (pieces == 1) part(0);
-        return;
+// The threads a stream may work on, and its crew, which grows to as many of them as the
+// work has pieces: a small file starts few threads or none.
+class Cores {
+public:
+    unsigned parts() const { return parts_; }
+    void set(unsigned threads)
+    {
+        crew_.reset();
+        parts_ = std::max(1u, threads);
     }
-    if (!crew) crew = std::make_unique<Crew>(1);
-    crew->grow(static_cast<unsigned>(std::min<std::size_t>(pieces, parts)));
-    crew->run(static_cast<unsigned>(pieces), part);
-}
+    // part(0) to part(pieces - 1), side by side.
+    void run(std::size_t pieces, const std::function<void(unsigned)>& part)
+    {
+        if (pieces <= 1) {
+            if (pieces == 1) part(0);
+            return;
+        }
+        if (!crew_) crew_ = std::make_unique<Crew>(1);
+        crew_->grow(static_cast<unsigned>(std::min<std::size_t>(pieces, parts_)));
+        crew_->run(static_cast<unsigned>(pieces), part);
+    }
+
+private:
+    std::unique_ptr<Crew> crew_;
+    unsigned parts_ = 1;
+};
 
 // The pieces of a batch: as many as there are parts, none smaller than the least.
 std::size_t piecesOf(std::size_t n, unsigned parts, std::size_t least)
@@ -101,8 +115,7 @@ public:
     bool failed() const { return out_.failed(); }
     // The runs one after the other, each shifted into its place on a core of its own: a word
     // inside a run's place is its alone, and the words where two runs meet are joined after.
-    template <class Run>
-    void appendAll(const std::vector<const BitRun*>& runs, const Run& run)
+    void appendAll(const std::vector<const BitRun*>& runs, Cores& cores)
     {
         std::vector<std::uint64_t> start(runs.size() + 1);
         start[0] = static_cast<std::uint64_t>(used_);  // the waiting bits come first
@@ -110,7 +123,7 @@ public:
         const std::uint64_t end = start.back();
         joined_.assign(static_cast<std::size_t>(end / 64 + 2), 0);
         std::vector<std::uint64_t> first(runs.size()), last(runs.size());
-        run(runs.size(), [&](unsigned k) {
+        cores.run(runs.size(), [&](unsigned k) {
             const BitRun& r = *runs[k];
             const std::size_t m = r.full + (r.used > 0 ? 1 : 0);  // its words, the tail last
             const auto word = [&r](std::size_t i) { return i < r.full ? r.words[i] : r.tail; };
@@ -166,11 +179,10 @@ public:
 
     void setThreads(unsigned threads, std::size_t piece) override
     {
-        crew_.reset();
-        parts_ = std::max(1u, threads);
+        cores_.set(threads);
         least_ = piece != 0 ? piece : smallestPiece;
-        batch_.resize(piece != 0 ? piece * parts_ : packBatch);
-        runs_.resize(parts_);
+        batch_.resize(piece != 0 ? piece * cores_.parts() : packBatch);
+        runs_.resize(cores_.parts());
     }
 
     Status feed(const std::uint8_t* data, std::size_t n) override
@@ -224,10 +236,10 @@ private:
             count(data, n);
             return;
         }
-        const std::size_t pieces = piecesOf(n, parts_, least_);
+        const std::size_t pieces = piecesOf(n, cores_.parts(), least_);
         const std::size_t each = (n + pieces - 1) / pieces;
         const PackRun code = packRun();
-        runPieces(crew_, parts_, pieces, [&](unsigned k) {
+        cores_.run(pieces, [&](unsigned k) {
             Piece& piece = runs_[k];
             const std::size_t from = std::min(n, k * each), to = std::min(n, from + each);
             piece.run.clear();
@@ -247,9 +259,7 @@ private:
             plain_ += piece.taken;
             if (from + piece.taken < to) refused = from + piece.taken;
         }
-        bits_.appendAll(sound, [this](std::size_t pieces, const std::function<void(unsigned)>& part) {
-            runPieces(crew_, parts_, pieces, part);
-        });
+        bits_.appendAll(sound, cores_);
         if (refused < n) {
             status_ = Status::notTernary;
             count(data + refused, n - refused);
@@ -259,8 +269,7 @@ private:
     }
 
     BitOutput bits_;
-    std::unique_ptr<Crew> crew_;
-    unsigned parts_ = 1;
+    Cores cores_;
     std::size_t least_ = smallestPiece;
     Batcher batch_{packBatch};
     std::vector<Piece> runs_;
@@ -312,13 +321,12 @@ public:
 
     void setThreads(unsigned threads, std::size_t piece) override
     {
-        crew_.reset();
-        parts_ = std::max(1u, threads);
+        cores_.set(threads);
         // A round of pieces is half a MiB at least, so that few cores do not wait on each
         // other too often; on many, each piece is small enough for its core's cache.
-        piece_ = piece != 0 ? piece : std::max(restorePiece, (std::size_t{512} << 10) / parts_);
-        batch_.resize(piece != 0 ? piece * parts_ : restoreBatch);
-        pieces_.resize(parts_);
+        piece_ = piece != 0 ? piece : std::max(restorePiece, (std::size_t{512} << 10) / cores_.parts());
+        batch_.resize(piece != 0 ? piece * cores_.parts() : restoreBatch);
+        pieces_.resize(cores_.parts());
     }
 
     Status feed(const std::uint8_t* data, std::size_t n) override
@@ -351,7 +359,7 @@ private:
     void restore(const std::uint8_t* data, std::size_t n)
     {
         for (std::size_t at = 0; at < n;) {
-            const std::size_t round = std::min(n - at, piece_ * parts_);
+            const std::size_t round = std::min(n - at, piece_ * cores_.parts());
             restoreRound(data + at, round);
             at += round;
         }
@@ -362,7 +370,7 @@ private:
         const std::size_t pieces = (n + piece_ - 1) / piece_;
         const std::size_t each = piece_;
         const RestoreRun decode = restoreRun();
-        runPieces(crew_, parts_, pieces, [&](unsigned k) {
+        cores_.run(pieces, [&](unsigned k) {
             Piece& piece = pieces_[k];
             const std::size_t from = std::min(n, k * each), to = std::min(n, from + each);
             const std::uint8_t* p = data + from;
@@ -397,8 +405,7 @@ private:
     }
 
     HeldBack values_;
-    std::unique_ptr<Crew> crew_;
-    unsigned parts_ = 1;
+    Cores cores_;
     std::size_t piece_ = restorePiece;
     Batcher batch_{restoreBatch};
     std::vector<Piece> pieces_;
