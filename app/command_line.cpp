@@ -19,6 +19,7 @@
 #include "app/platform.h"
 #include "app/shown_name.h"
 #include "app/terminal_reports.h"
+#include "app/work_threads.h"
 #include "zorbaton.h"
 
 using namespace Module1;
@@ -62,6 +63,7 @@ int help()
                 "  -l, --list         restoring: the packed and restored size of each FILE\n"
                 "  -q, --quiet        say nothing but usage errors\n"
                 "  -v, --verbose      say \"ok\" for every file done\n"
+                "  -T, --threads=N    work on N threads; 0, the default, is every core\n"
                 "  -h, --help         this text\n"
                 "  -V, --version      the version\n\n"
                 "Messages are those of the window, as \"zorbaton: FILE: message\", with the\n"
@@ -251,6 +253,7 @@ int runSubcommand(const CommandOptions& given)
     if (o.help) return help();
     if (o.op->onFile() && o.files.empty()) o.files.push_back("-");  // a filter, as gzip is
     if (const std::string why = refusal(o); !why.empty()) return usage(why);
+    setWorkThreads(o.threads);
     TerminalReports reports(o.quiet, o.verbose);
     Platform& previous = setPlatform(reports);
     int status = 0;

@@ -53,6 +53,16 @@ std::string conflicts(const CommandOptions& o)
     return {};
 }
 
+// -T's count: a whole number from 0 (every core) on; more than there are cores is all
+// of them.
+std::optional<unsigned> threadCount(const std::string& s)
+{
+    if (s.empty() || s.size() > 12 || s.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    return static_cast<unsigned>(std::min(std::stoull(s), 1ULL << 20));
+}
+
+constexpr const char* threadsNeed = "-T needs a number of threads (0 for every core)";
+
 }  // namespace
 
 std::optional<long long> wholeNumber(const std::string& s)
@@ -89,6 +99,12 @@ std::variant<CommandOptions, std::string> readOptions(const Operation& op, int a
                 } else {
                     return std::string("--output needs a file");
                 }
+            } else if (name == "threads") {
+                const bool joined = a.size() > 9 && a[9] == '=';
+                if (!joined && (a.size() != 9 || i + 1 == argc)) return std::string(threadsNeed);
+                const std::optional<unsigned> t = threadCount(joined ? a.substr(10) : argv[++i]);
+                if (!t) return std::string(threadsNeed);
+                o.threads = *t;
             } else if (const Flag* f = flagOf('\0', name.c_str()); f != nullptr && a.find('=') == std::string::npos) {
                 set(o, *f);
             } else {
@@ -104,6 +120,14 @@ std::variant<CommandOptions, std::string> readOptions(const Operation& op, int a
                     } else {
                         return std::string("-o needs a file");
                     }
+                    break;
+                }
+                if (a[j] == 'T') {  // its count likewise
+                    const bool joined = j + 1 < a.size();
+                    if (!joined && i + 1 == argc) return std::string(threadsNeed);
+                    const std::optional<unsigned> t = threadCount(joined ? a.substr(j + 1) : argv[++i]);
+                    if (!t) return std::string(threadsNeed);
+                    o.threads = *t;
                     break;
                 }
                 const Flag* f = flagOf(a[j], nullptr);

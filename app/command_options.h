@@ -17,6 +17,7 @@ struct CommandOptions {
     bool test = false;      // -t: restore into nothing
     bool list = false;      // -l: sizes only
     bool help = false;      // SUBCOMMAND --help
+    unsigned threads = 0;   // -T N: the threads the work may take, 0 for every core
     std::optional<std::string> output;  // -o FILE
     std::vector<std::string> files;     // the number, for the factorial
 };

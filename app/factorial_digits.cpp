@@ -1,6 +1,6 @@
 #include "app/factorial_digits.h"
 
-
+#include "app/work_threads.h"
 #include "zorbaton.h"
 
 namespace Module1 {
@@ -12,8 +12,11 @@ std::optional<std::string> factorialDigits(std::int32_t n, WorkProgress& progres
         static_cast<std::string*>(user)->append(static_cast<const char*>(data), size);
         return 0;
     };
-    const auto moved = [](void* user, double done) { static_cast<WorkProgress*>(user)->set(done); };
-    if (zorbaton_factorial(n, 0, append, &digits, moved, &progress) != ZORBATON_OK) return std::nullopt;
+    const auto moved = [](void* user, double done) {
+        static_cast<WorkProgress*>(user)->set(done);
+        return 0;
+    };
+    if (zorbaton_factorial(n, workThreads(), append, &digits, moved, &progress) != ZORBATON_OK) return std::nullopt;
     return digits;
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/platform.h"
+#include "app/work_threads.h"
 #include "zorbaton.h"
 
 namespace Module1 {
@@ -26,7 +27,7 @@ enum class Plots { before, after, never };  // packing plots its input, "ungzip3
 bool runFormat(bool pack, zorbaton_format format, Plots plots, Source& in, Sink& out, const Plot& plot)
 {
     const Stream s(pack ? zorbaton_pack_new(format, toSink, &out) : zorbaton_restore_new(format, toSink, &out));
-    if (!s) {
+    if (!s || zorbaton_stream_threads(s.get(), workThreads()) != ZORBATON_OK) {
         report(zorbaton_message(ZORBATON_NO_MEMORY));
         return false;
     }

@@ -10,8 +10,9 @@
 
 #include "app/descriptor_name.h"
 #include "app/platform.h"
-#include "core/worker.h"
+#include "app/work_threads.h"
 #include "app/write_fully.h"
+#include "core/cores.h"
 
 namespace Module1 {
 
@@ -82,22 +83,29 @@ std::int64_t readAt(int fd, std::uint8_t* buffer, std::size_t max, off_t offset)
 }
 
 // Large reads of a file are shared out: copying from the page cache is the slow part of
-// reading, and a few cores copy side by side.
-constexpr std::size_t sharedReadFrom = std::size_t{1} << 20;
+// reading, and a few cores copy side by side, each a slice of 512 KiB at least, so that a
+// small file is read as it always is.
+constexpr std::size_t sharedSlice = std::size_t{512} << 10;
 constexpr unsigned readers = 8;  // more copy no faster
 
 }  // namespace
 
 std::int64_t FdSource::readSome(std::uint8_t* buffer, std::size_t max)
 {
-    if (!regular_ || max < sharedReadFrom) return readOnce(fd_, buffer, max);
     const std::uint64_t at = start_ + bytesRead();  // where this read starts in the file
-    if (!crew_) crew_ = std::make_unique<Crew>(std::min(machineParts(), readers));
-    const unsigned parts = crew_->size();
+    const auto size = static_cast<std::uint64_t>(stat_.st_size);
+    const std::size_t left = at < size ? static_cast<std::size_t>(std::min<std::uint64_t>(max, size - at)) : 0;
+    if (!regular_ || left < 2 * sharedSlice) return readOnce(fd_, buffer, max);
+    if (!readers_) {
+        readers_ = std::make_unique<Cores>();
+        readers_->set(std::min(readers, workThreads() == 0 ? readers : workThreads()));
+    }
+    const unsigned parts = static_cast<unsigned>(std::min<std::size_t>(left / sharedSlice, readers_->parts()));
+    if (parts <= 1) return readOnce(fd_, buffer, max);
     const std::size_t each = (max + parts - 1) / parts;
     std::int64_t got[readers] = {};
     int errors[readers] = {};
-    crew_->run(parts, [&](unsigned k) {
+    readers_->run(parts, [&](unsigned k) {
         const std::size_t from = std::min(max, k * each), to = std::min(max, from + each);
         got[k] = readAt(fd_, buffer + from, to - from, static_cast<off_t>(at + from));
         errors[k] = got[k] < 0 ? errno : 0;

@@ -17,7 +17,7 @@
 
 namespace Module1 {
 
-class Crew;
+class Cores;
 
 class Source {
 public:
@@ -97,7 +97,7 @@ private:
     struct stat stat_ {};
     bool regular_ = false;
     std::uint64_t start_ = 0;  // where the reading started
-    std::unique_ptr<Crew> crew_;  // the readers of large reads
+    std::unique_ptr<Cores> readers_;  // the readers of large reads
 };
 
 // Bytes in memory, given out in chunks of at most 'chunk' bytes (the tests choose the

@@ -7,6 +7,9 @@
 
 namespace Module1 {
 
+// Thrown where the work looks whether it should stop, and caught where it was started.
+struct Stopped {};
+
 class Progress {
 public:
     void setTotal(std::int64_t units) { total_.store(units, std::memory_order_relaxed); }
@@ -21,7 +24,16 @@ public:
         return std::clamp(static_cast<double>(done_.load(std::memory_order_relaxed)) / static_cast<double>(total), 0.0, 1.0);
     }
 
+    // Asks the work to stop at its next step; check() is where it looks, between steps
+    // short enough that it stops soon.
+    void stop() { stop_.store(true, std::memory_order_relaxed); }
+    void check() const
+    {
+        if (stop_.load(std::memory_order_relaxed)) throw Stopped{};
+    }
+
 private:
+    std::atomic<bool> stop_{false};
     std::atomic<std::int64_t> done_{0};
     std::atomic<std::int64_t> total_{0};
 };

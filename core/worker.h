@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -25,7 +26,7 @@ namespace Module1 {
 
 class Worker {
 public:
-    explicit Worker(std::function<void()> work) : work_(std::move(work))
+    explicit Worker(std::function<void()> work) : job_(std::make_shared<Job>(std::move(work)))
     {
         sigset_t outside, old;
         sigfillset(&outside);
@@ -33,7 +34,8 @@ public:
         for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) sigdelset(&outside, sig);
         ::pthread_sigmask(SIG_BLOCK, &outside, &old);  // the new thread takes this mask
         try {
-            thread_ = std::jthread([this] { run(); });
+            // The thread holds the job itself, so that it may outlive this object (detach).
+            thread_ = std::jthread([job = job_] { job->run(); });
         } catch (const std::system_error&) {
             // No thread: join() runs the work.
         }
@@ -56,24 +58,36 @@ public:
     {
         if (thread_.joinable())
             thread_.join();
-        else if (work_)
-            run();
-        work_ = nullptr;
-        if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+        else if (job_->work)
+            job_->run();
+        job_->work = nullptr;
+        if (job_->error) std::rethrow_exception(std::exchange(job_->error, nullptr));
+    }
+
+    // Leaves work that was told to stop to end on its own, with no one waiting for it:
+    // all it uses must be its own (its function holds it), as this object may go first.
+    // Work that had no thread is not run at all.
+    void detach()
+    {
+        if (thread_.joinable()) thread_.detach();
     }
 
 private:
-    void run()
-    {
-        try {
-            work_();
-        } catch (...) {
-            error_ = std::current_exception();
+    struct Job {
+        explicit Job(std::function<void()> w) : work(std::move(w)) {}
+        void run()
+        {
+            try {
+                work();
+            } catch (...) {
+                error = std::current_exception();
+            }
         }
-    }
+        std::function<void()> work;
+        std::exception_ptr error;
+    };
 
-    std::function<void()> work_;
-    std::exception_ptr error_;
+    std::shared_ptr<Job> job_;
     std::jthread thread_;  // last: it starts only when the rest is ready
 };
 
@@ -88,27 +102,36 @@ inline unsigned machineParts()
 // A few threads kept for the work of one owner, such as a stream that is fed many
 // batches: started once, through Worker, instead of once for every batch. Where fewer
 // threads could be had, fewer take part, down to the caller's own.
+//
+// After fork the child has none of the threads: a crew made before the fork is then only
+// let go, its threads and what they wait on left as they are (never joined, which would
+// wait for ever), at the cost of a little memory in the child.
 class Crew {
 public:
-    explicit Crew(unsigned threads) { grow(threads); }
+    explicit Crew(unsigned threads) : owner_(::getpid()) { grow(threads); }
 
     // As many threads as that, if there were fewer: a crew may start small and grow with
     // its work. Between runs only.
     void grow(unsigned threads)
     {
         for (unsigned k = size(); k < threads && !full_; ++k) {
-            auto w = std::make_unique<Worker>([this, k, now = round_] { serve(k, now); });
+            auto w = std::make_unique<Worker>([s = state_, k, now = state_->round] { serve(*s, k, now); });
             full_ = !w->started();  // no more threads: those there are do the work
             if (!full_) workers_.push_back(std::move(w));
         }
     }
     ~Crew()
     {
-        {
-            const std::lock_guard<std::mutex> lock(m_);
-            closing_ = true;
+        if (::getpid() != owner_) {
+            // Each thread's job holds the state, whose waiters are the parent's.
+            for (auto& w : workers_) (void)w.release();
+            return;
         }
-        wake_.notify_all();
+        {
+            const std::lock_guard<std::mutex> lock(state_->m);
+            state_->closing = true;
+        }
+        state_->wake.notify_all();
         for (const auto& w : workers_) w->join();
     }
     Crew(const Crew&) = delete;
@@ -126,16 +149,17 @@ public:
             if (parts == 1) part(0);
             return;
         }
+        State& s = *state_;
         const unsigned shared = std::min(parts, size());
         {
-            const std::lock_guard<std::mutex> lock(m_);
-            part_ = &part;
-            parts_ = shared;
-            pending_ = shared - 1;
-            error_ = nullptr;
-            ++round_;
+            const std::lock_guard<std::mutex> lock(s.m);
+            s.part = &part;
+            s.parts = shared;
+            s.pending = shared - 1;
+            s.error = nullptr;
+            ++s.round;
         }
-        wake_.notify_all();
+        s.wake.notify_all();
         std::exception_ptr mine;
         try {
             part(0);
@@ -143,23 +167,35 @@ public:
         } catch (...) {
             mine = std::current_exception();
         }
-        std::unique_lock<std::mutex> lock(m_);
-        done_.wait(lock, [this] { return pending_ == 0; });
-        part_ = nullptr;
+        std::unique_lock<std::mutex> lock(s.m);
+        s.done.wait(lock, [&s] { return s.pending == 0; });
+        s.part = nullptr;
         if (mine) std::rethrow_exception(mine);
-        if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+        if (s.error) std::rethrow_exception(std::exchange(s.error, nullptr));
     }
 
 private:
-    void serve(unsigned k, std::uint64_t seen)
+    // What the threads share with the crew's owner, held by each thread too.
+    struct State {
+        std::mutex m;
+        std::condition_variable wake, done;
+        const std::function<void(unsigned)>* part = nullptr;
+        unsigned parts = 0;
+        unsigned pending = 0;
+        std::uint64_t round = 0;
+        std::exception_ptr error;
+        bool closing = false;
+    };
+
+    static void serve(State& s, unsigned k, std::uint64_t seen)
     {
         for (;;) {
-            std::unique_lock<std::mutex> lock(m_);
-            wake_.wait(lock, [&] { return closing_ || round_ != seen; });
-            if (closing_) return;
-            seen = round_;
-            if (k >= parts_) continue;
-            const std::function<void(unsigned)>* part = part_;
+            std::unique_lock<std::mutex> lock(s.m);
+            s.wake.wait(lock, [&] { return s.closing || s.round != seen; });
+            if (s.closing) return;
+            seen = s.round;
+            if (k >= s.parts) continue;
+            const std::function<void(unsigned)>* part = s.part;
             lock.unlock();
             std::exception_ptr error;
             try {
@@ -168,20 +204,14 @@ private:
                 error = std::current_exception();
             }
             lock.lock();
-            if (error && !error_) error_ = error;
-            if (--pending_ == 0) done_.notify_one();
+            if (error && !s.error) s.error = error;
+            if (--s.pending == 0) s.done.notify_one();
         }
     }
 
+    std::shared_ptr<State> state_ = std::make_shared<State>();
     std::vector<std::unique_ptr<Worker>> workers_;
-    std::mutex m_;
-    std::condition_variable wake_, done_;
-    const std::function<void(unsigned)>* part_ = nullptr;
-    unsigned parts_ = 0;
-    unsigned pending_ = 0;
-    std::uint64_t round_ = 0;
-    std::exception_ptr error_;
-    bool closing_ = false;
+    pid_t owner_;
     bool full_ = false;  // a thread could not be had
 };
 

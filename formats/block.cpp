@@ -203,7 +203,7 @@ private:
     Bytes head_;
     std::array<std::int32_t, blockWords> a_{};
     std::unique_ptr<RemainderOf> rest_;
-    unsigned threads_ = 0;  // every core
+    unsigned threads_ = 1;
     Counts counts_ = Counts(65536);
     Status status_ = Status::ok;
 };

@@ -23,6 +23,7 @@ enum class Status {
     writeFailed,       // the output took no more
     noMemory,
     misuse,            // a call the contract does not allow
+    cancelled,         // the one who waits for the work asked it to stop
 };
 
 // How often each value occurs, by value: what a plot of sorted values needs of them.
@@ -34,7 +35,11 @@ public:
     // Takes the next bytes. A refusal is known as soon as the input shows it, and stays:
     // later feeds give it again, and only go on counting the values for the plot.
     virtual Status feed(const std::uint8_t* data, std::size_t size) = 0;
-    // The input is complete: the rest of the output goes out. ok, or the refusal.
+    // Every whole byte of output that the input so far settles goes out; the bytes of the
+    // whole output stay the same. Those whose output waits for the end give nothing.
+    virtual Status flush() { return Status::ok; }
+    // The input is complete: the rest of the output goes out. ok, or the refusal. Its
+    // threads end here.
     virtual Status finish() = 0;
     // How many threads it may use (at least 1), before the first feed. Those that work in
     // pieces take 'piece' bytes to a piece, or their own choice for 0: the tests make the

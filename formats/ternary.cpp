@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/worker.h"
+#include "core/cores.h"
 #include "formats/ternary_kernels.h"
 
 namespace Module1 {
@@ -20,33 +20,6 @@ constexpr std::size_t packBatch = std::size_t{4} << 20;
 constexpr std::size_t restoreBatch = std::size_t{4} << 20;
 constexpr std::size_t restorePiece = std::size_t{64} << 10;  // its values take up to 8 times that
 constexpr std::size_t smallestPiece = std::size_t{256} << 10;
-
-// The threads a stream may work on, and its crew, which grows to as many of them as the
-// work has pieces: a small file starts few threads or none.
-class Cores {
-public:
-    unsigned parts() const { return parts_; }
-    void set(unsigned threads)
-    {
-        crew_.reset();
-        parts_ = std::max(1u, threads);
-    }
-    // part(0) to part(pieces - 1), side by side.
-    void run(std::size_t pieces, const std::function<void(unsigned)>& part)
-    {
-        if (pieces <= 1) {
-            if (pieces == 1) part(0);
-            return;
-        }
-        if (!crew_) crew_ = std::make_unique<Crew>(1);
-        crew_->grow(static_cast<unsigned>(std::min<std::size_t>(pieces, parts_)));
-        crew_->run(static_cast<unsigned>(pieces), part);
-    }
-
-private:
-    std::unique_ptr<Crew> crew_;
-    unsigned parts_ = 1;
-};
 
 // The pieces of a batch: as many as there are parts, none smaller than the least.
 std::size_t piecesOf(std::size_t n, unsigned parts, std::size_t least)
@@ -146,26 +119,46 @@ public:
             if (wl > start[k] / 64) joined_[wl] |= last[k];
         }
         const std::size_t whole = static_cast<std::size_t>(end / 64);
-        out_.write(reinterpret_cast<const std::uint8_t*>(joined_.data()), whole * 8);
+        // The bytes of the waiting word that a flush gave out are in the first word again.
+        const std::size_t from = whole > 0 ? sent_ : 0;
+        out_.write(reinterpret_cast<const std::uint8_t*>(joined_.data()) + from, whole * 8 - from);
+        if (whole > 0) sent_ = 0;
         tail_ = end % 64 != 0 ? joined_[whole] : 0;
         used_ = static_cast<unsigned>(end % 64);
+    }
+
+    // The whole bytes of the waiting bits; they stay in the word, which they begin.
+    void flush()
+    {
+        const std::uint8_t* bytes = tailBytes();
+        out_.write(bytes + sent_, used_ / 8 - sent_);
+        sent_ = used_ / 8;
     }
 
     // The terminator, and the last byte filled up with 0s.
     void finish()
     {
         tail_ |= std::uint64_t{1} << used_;  // fewer than 64 bits wait: the terminator fits
-        std::uint8_t last[8];
-        std::memcpy(last, &tail_, 8);  // little-endian: the first bits are the low ones
-        out_.write(last, (used_ + 1 + 7) / 8);
+        const std::uint8_t* bytes = tailBytes();
+        out_.write(bytes + sent_, (used_ + 1 + 7) / 8 - sent_);
         tail_ = 0;
         used_ = 0;
+        sent_ = 0;
     }
 
 private:
+    // The waiting word as bytes, little-endian: the first bits are the low ones.
+    const std::uint8_t* tailBytes()
+    {
+        std::memcpy(last_, &tail_, 8);
+        return last_;
+    }
+
     SteadyOutput out_;
     std::uint64_t tail_ = 0;  // the bits waiting for a whole word, the first lowest
     unsigned used_ = 0;
+    unsigned sent_ = 0;  // of its bytes, those a flush gave out already
+    std::uint8_t last_[8] = {};
     std::vector<std::uint64_t> joined_;  // a batch's runs, in place
 };
 
@@ -175,7 +168,7 @@ private:
 // joining the pieces is a shift.
 class Gzip2Packer final : public Codec {
 public:
-    explicit Gzip2Packer(Output& out) : bits_(out) { setThreads(machineParts(), 0); }
+    explicit Gzip2Packer(Output& out) : bits_(out) { setThreads(1, 0); }
 
     void setThreads(unsigned threads, std::size_t piece) override
     {
@@ -198,9 +191,19 @@ public:
         return status_;
     }
 
+    Status flush() override
+    {
+        batch_.flush([this](const std::uint8_t* p, std::size_t k) { pack(p, k); });
+        if (status_ != Status::ok) return status_;
+        bits_.flush();
+        if (bits_.failed()) status_ = Status::writeFailed;
+        return status_;
+    }
+
     Status finish() override
     {
         batch_.flush([this](const std::uint8_t* p, std::size_t k) { pack(p, k); });
+        cores_.release();
         if (status_ != Status::ok) return status_;
         bits_.finish();
         if (bits_.failed()) status_ = Status::writeFailed;
@@ -317,7 +320,7 @@ private:
 // for the pieces before it. So pieces restore side by side, and are joined in order.
 class Gzip2Restorer final : public Codec {
 public:
-    explicit Gzip2Restorer(Output& out) : values_(out) { setThreads(machineParts(), 0); }
+    explicit Gzip2Restorer(Output& out) : values_(out) { setThreads(1, 0); }
 
     void setThreads(unsigned threads, std::size_t piece) override
     {
@@ -336,10 +339,18 @@ public:
         return values_.failed() ? Status::writeFailed : Status::ok;
     }
 
+    // Every value but the last, which may be the terminator.
+    Status flush() override
+    {
+        batch_.flush([this](const std::uint8_t* p, std::size_t k) { restore(p, k); });
+        return values_.failed() ? Status::writeFailed : Status::ok;
+    }
+
     // A stream that ends in no terminator is damaged; the last value goes in any case.
     Status finish() override
     {
         batch_.flush([this](const std::uint8_t* p, std::size_t k) { restore(p, k); });
+        cores_.release();
         if (values_.failed()) return Status::writeFailed;
         return values_.terminated() ? Status::ok : Status::damaged;
     }

@@ -5,37 +5,69 @@
  *
  * Three small formats, each for files of one shape:
  *   .gz2  any number of bytes, every one 0, 1 or 2 (ternary data: genotype dosages, for
- *         one); each byte becomes a code of one or two bits, and a terminator bit ends it.
+ *         one); 1 becomes the code 1, 0 becomes 01 and 2 becomes 00, and a terminator bit
+ *         ends the stream. A file costs 2 - p(1) bits a value, p(1) being the share of 1s:
+ *         data that is mostly 1 packs best, data that is mostly 0 or 2 packs worst (2 bits).
  *   .gz3  a block of 256 little-endian 16-bit words whose smallest word is below 12.
  *   .gz4  the 256 byte values, each once, in any order: stored as the permutation's rank.
- * None has a header, a length field or a checksum; docs/api.md and the README give them
- * byte by byte. The library writes exactly the bytes that the zorbaton program writes.
+ * None carries a header, a length or a checksum, so damage is mostly not detected: what
+ * is restored from a damaged file is mostly other data, with no status to say so. A
+ * caller that stores these files should keep the length and a checksum beside them.
+ * zorbaton(5) gives the formats byte by byte. The library writes exactly the bytes that
+ * the zorbaton program writes.
  *
- * A stream packs or restores one file. Feed it the input in pieces of any size (the
- * output does not depend on how the input is cut), then finish it. What it makes goes to
- * a write callback as it comes, in pieces of its own choosing. A refusal (the input has
- * not the shape its format serves) comes back as the status of zorbaton_feed or
- * zorbaton_finish, as soon as it is known; from then on the stream only gives that status
- * again. After a refusal, whatever the callback was given is the caller's to throw away,
- * with one exception: a damaged .gz2 (ZORBATON_DAMAGED from restoring .gz2) restores all
- * it can, and that output stands.
+ * Two ways in. zorbaton_pack and zorbaton_restore take a whole input in memory and
+ * write into the caller's buffer, which zorbaton_pack_bound and zorbaton_restore_bound
+ * size. A stream packs or restores one file of any length: feed it the input in pieces
+ * of any size (the output does not depend on how the input is cut), then finish it. What
+ * it makes goes to a write callback as it comes. A refusal (the input has not the shape
+ * its format serves) comes back as the status of zorbaton_feed or zorbaton_finish, as
+ * soon as it is known; from then on the stream only gives that status again. After a
+ * refusal, whatever the callback was given is the caller's to throw away, with one
+ * exception: a damaged .gz2 (ZORBATON_DAMAGED from restoring .gz2) restores all it can,
+ * and that output stands.
+ *
+ * The write callback:
+ *   - runs on the thread that called zorbaton_feed, zorbaton_flush or zorbaton_finish
+ *     (zorbaton_factorial: its caller), never on one of the library's;
+ *   - is given pieces of 1 to 8 MiB as the output comes: 1 byte at the least, and never
+ *     more than 8 MiB at once; a refusal or the end may give a last, shorter piece;
+ *   - is never called again once it has returned non-zero;
+ *   - must not call the stream it writes for (another stream is fine), and must not throw:
+ *     a C++ exception that reaches the library ends the program (std::terminate).
  *
  * Memory stays bounded whatever the length of the input; over-long .gz3 and .gz4 files
  * (packing never writes them) restore in one pass.
  *
- * Threads: every stream stands alone. Threads may each use their own stream at the same
- * time; one stream must not be used by two threads at once. The library keeps no state
- * of its own between calls, prints nothing, ends nothing, installs no signal handler and
- * leaves GNU MP's memory functions as the program set them.
+ * Threads: a stream works on the thread that calls it, as zstd's and liblzma's do, unless
+ * zorbaton_stream_threads asks for more. It starts threads only for work that more than
+ * one piece holds, keeps them while it works, and holds none after zorbaton_finish. The
+ * library never starts more threads than the cores the process may run on. Every stream
+ * stands alone: threads may each use their own stream at the same time; one stream must
+ * not be used by two threads at once. The library keeps no state of its own between
+ * calls, prints nothing, ends nothing, installs no signal handler and leaves GNU MP's
+ * memory functions as the program set them.
+ *
+ * fork: a stream whose threads have started (one that was fed with more threads than one
+ * and is not finished) must not be fed or finished in the child; the child may free it,
+ * which never waits on a thread that the fork left behind. A stream on one thread, and
+ * every stream made in the child, works there as anywhere.
+ *
+ * Versions: the statuses' numbers and the functions below are the ABI of libzorbaton.so.1;
+ * new statuses only ever go at the end, and a change that breaks a program built against
+ * an earlier library changes the SONAME.
  *
  * Build with: cc prog.c $(pkg-config --cflags --libs zorbaton), or in CMake
- * find_package(zorbaton) and target_link_libraries(prog PRIVATE zorbaton::zorbaton).
+ * find_package(zorbaton) and target_link_libraries(prog PRIVATE zorbaton::zorbaton); the
+ * static library: $(pkg-config --static --libs zorbaton), or zorbaton::zorbaton_static.
  */
 #ifndef ZORBATON_H
 #define ZORBATON_H
 
 #include <stddef.h>
 #include <stdint.h>
+
+#include "zorbaton_version.h" /* ZORBATON_VERSION_MAJOR, _MINOR, _PATCH and _STRING */
 
 #if defined(ZORBATON_BUILDING)
 #define ZORBATON_API __attribute__((visibility("default")))
@@ -47,8 +79,13 @@
 extern "C" {
 #endif
 
+/* The header's version as one number, major * 10000 + minor * 100 + patch: 200 for 0.2.0.
+   Compare it with zorbaton_version_number() to know the library that was loaded. */
+#define ZORBATON_VERSION_NUMBER (ZORBATON_VERSION_MAJOR * 10000 + ZORBATON_VERSION_MINOR * 100 + ZORBATON_VERSION_PATCH)
+
 typedef enum zorbaton_format { ZORBATON_GZ2 = 2, ZORBATON_GZ3 = 3, ZORBATON_GZ4 = 4 } zorbaton_format;
 
+/* The numbers are part of the ABI: they never change, and new statuses go at the end. */
 typedef enum zorbaton_status {
     ZORBATON_OK = 0,
     ZORBATON_NOT_TERNARY,       /* "0-2": packing .gz2, a byte above 2 */
@@ -59,38 +96,71 @@ typedef enum zorbaton_status {
     ZORBATON_OUT_OF_RANGE,      /* "n вне диапазона": the factorial */
     ZORBATON_WRITE_FAILED,      /* the write callback returned non-zero */
     ZORBATON_NO_MEMORY,
-    ZORBATON_MISUSE             /* a NULL argument, an unknown format, a call after finish */
+    ZORBATON_MISUSE,            /* a NULL argument, an unknown format, a call after finish */
+    ZORBATON_DST_TOO_SMALL,     /* zorbaton_pack, zorbaton_restore: the output had no room */
+    ZORBATON_CANCELLED          /* the factorial's progress callback asked it to stop */
 } zorbaton_status;
 
-/* The version of the library, as "0.1.0": the one that `zorbaton --version` prints. */
+/* The version of the loaded library, as "0.2.0": the one that `zorbaton --version` prints. */
 ZORBATON_API const char* zorbaton_version(void);
+
+/* The version of the loaded library as ZORBATON_VERSION_NUMBER gives it. */
+ZORBATON_API unsigned zorbaton_version_number(void);
 
 /* The text that the zorbaton window shows for a status, in UTF-8; "ok" for ZORBATON_OK.
    Never NULL: an unknown value gives the text of ZORBATON_MISUSE. */
 ZORBATON_API const char* zorbaton_message(zorbaton_status status);
 
+/* The status's name, as in this header: "ZORBATON_NOT_TERNARY", stable and in English,
+   for logs. Never NULL: an unknown value gives "ZORBATON_UNKNOWN". */
+ZORBATON_API const char* zorbaton_status_name(zorbaton_status status);
+
 /* Output goes to a callback: it returns 0 to go on, anything else to stop the stream with
-   ZORBATON_WRITE_FAILED. data is valid only during the call. */
+   ZORBATON_WRITE_FAILED. data is valid only during the call. The Introduction says on
+   which thread it runs, in which pieces, and what it may not do. */
 typedef int (*zorbaton_write_fn)(void* user, const void* data, size_t size);
 
-/* How far the work has come, 0 to 1, never going back. */
-typedef void (*zorbaton_progress_fn)(void* user, double done);
+/* How far the work has come, 0 to 1, never going back. Returns 0 to go on; anything else
+   stops the work, which then returns ZORBATON_CANCELLED. */
+typedef int (*zorbaton_progress_fn)(void* user, double done);
+
+/* The most bytes that packing size bytes into format can make, and the most that
+   restoring size bytes of format can make: a buffer of that size always has room. For
+   an unknown format, 0. At most SIZE_MAX, which a size too large to tell gives. */
+ZORBATON_API size_t zorbaton_pack_bound(zorbaton_format format, size_t size);
+ZORBATON_API size_t zorbaton_restore_bound(zorbaton_format format, size_t size);
+
+/* Packs, or restores, the size bytes at src in one call, straight into the capacity bytes
+   at dst, on threads threads (0 for every core the process may run on, 1 for the calling
+   thread alone). *written is set to the bytes made: on ZORBATON_OK, and on
+   ZORBATON_DAMAGED from restoring a damaged .gz2, whose output stands; 0 on every other
+   status. ZORBATON_DST_TOO_SMALL when the output does not fit: a capacity of the bound
+   always fits. src may be NULL when size is 0, dst when capacity is 0; ZORBATON_MISUSE
+   for an unknown format or a NULL pointer otherwise. src and dst must not overlap. */
+ZORBATON_API zorbaton_status zorbaton_pack(zorbaton_format format, const void* src, size_t size, void* dst,
+                                           size_t capacity, size_t* written, unsigned threads);
+ZORBATON_API zorbaton_status zorbaton_restore(zorbaton_format format, const void* src, size_t size, void* dst,
+                                              size_t capacity, size_t* written, unsigned threads);
 
 /* A stream that packs or restores one file. Opaque. */
 typedef struct zorbaton_stream zorbaton_stream;
 
 /* A new stream that packs into format, or restores from it; its output goes to write, with
-   user as the callback's first argument. NULL for an unknown format or a NULL write, and
-   when memory runs out. */
+   user as the callback's first argument. It works on the calling thread alone until
+   zorbaton_stream_threads says otherwise, and starts no thread here. NULL for an unknown
+   format or a NULL write, and when memory runs out. */
 ZORBATON_API zorbaton_stream* zorbaton_pack_new(zorbaton_format format, zorbaton_write_fn write, void* user);
 ZORBATON_API zorbaton_stream* zorbaton_restore_new(zorbaton_format format, zorbaton_write_fn write, void* user);
 
-/* How many threads the stream works on: 0, as a new stream does, is every core the process
-   may run on, and 1 is the calling thread alone. The output is the same byte for byte at
-   any number, and so is every status and where it comes. .gz2 packs and restores in
-   pieces side by side; an over-long .gz3 or .gz4 is reduced side by side; packing .gz3
-   and .gz4 and restoring the first block take one thread in any case. Before the first
-   feed only: ZORBATON_MISUSE after it, and for a NULL stream. */
+/* How many threads the stream may work on: 1, as a new stream does, is the calling thread
+   alone; 0 is every core the process may run on, and so is any number above that. The
+   output is the same byte for byte at any number, and so is every status and where it
+   comes. .gz2 packs and restores in pieces side by side; an over-long .gz3 or .gz4 is
+   reduced side by side; packing .gz3 and .gz4 and restoring the first block take one
+   thread in any case. Threads start only for work of more than one piece (256 KiB of
+   input packing .gz2, 128 KiB restoring it, 512 KiB of an over-long .gz3 or .gz4), and
+   end with zorbaton_finish. Before the first feed only: ZORBATON_MISUSE after it, and
+   for a NULL stream. */
 ZORBATON_API zorbaton_status zorbaton_stream_threads(zorbaton_stream* s, unsigned threads);
 
 /* Gives the stream the next size bytes of its input; size 0 is fine, and data may then be
@@ -99,9 +169,18 @@ ZORBATON_API zorbaton_status zorbaton_stream_threads(zorbaton_stream* s, unsigne
    again. ZORBATON_MISUSE for a NULL stream, NULL data with a size, or a finished stream. */
 ZORBATON_API zorbaton_status zorbaton_feed(zorbaton_stream* s, const void* data, size_t size);
 
+/* Gives the callback every whole byte of output that the input fed so far settles: for a
+   pipe or a socket that should carry what is known. The finished stream's bytes are the
+   same with flushes or without. Packing .gz2 writes all but the last bits that do not fill
+   a byte; restoring .gz2 all but its last value, which may be the terminator; .gz3 and
+   .gz4 settle nothing before the end. Returns the stream's status, as zorbaton_feed does;
+   ZORBATON_MISUSE for a NULL or finished stream. */
+ZORBATON_API zorbaton_status zorbaton_flush(zorbaton_stream* s);
+
 /* The input is complete: the rest of the output goes to the callback. Returns ZORBATON_OK,
    the refusal, or ZORBATON_DAMAGED from restoring a damaged .gz2, whose output stands.
-   Once only: a second call, and every feed after it, is ZORBATON_MISUSE. */
+   The stream's threads end here. Once only: a second call, and every feed after it, is
+   ZORBATON_MISUSE. */
 ZORBATON_API zorbaton_status zorbaton_finish(zorbaton_stream* s);
 
 /* How often each value has come so far: what the zorbaton window plots, sorted. Bytes
@@ -112,19 +191,22 @@ ZORBATON_API zorbaton_status zorbaton_finish(zorbaton_stream* s);
    (restoring .gz2 or .gz4). */
 ZORBATON_API zorbaton_status zorbaton_counts(const zorbaton_stream* s, uint64_t* counts, size_t n);
 
-/* Frees the stream, finished or not. NULL is fine. */
+/* Frees the stream, finished or not, and its threads. NULL is fine. */
 ZORBATON_API void zorbaton_free(zorbaton_stream* s);
-
-/* Exactly the decimal digits of n!, most significant first, with no line end, to write:
-   "1" for every n below 1. threads 0 means every core the process may run on, 1 one
-   thread. progress, when not NULL, is called from the calling thread a few times a second
-   while the work goes on, and with 1 at its end. ZORBATON_OUT_OF_RANGE for n above 8388608
-   or below -2147483648; ZORBATON_MISUSE for a NULL write. */
-ZORBATON_API zorbaton_status zorbaton_factorial(long long n, unsigned threads, zorbaton_write_fn write, void* user,
-                                                zorbaton_progress_fn progress, void* progress_user);
 
 /* The largest n that zorbaton_factorial takes. */
 #define ZORBATON_FACTORIAL_MAX 8388608
+
+/* Exactly the decimal digits of n!, most significant first, with no line end, to write:
+   "1" for every n below 1 down to -2147483648. threads 0 means every core the process may
+   run on, and so does any number above that; 1 is the calling thread alone. progress,
+   when not NULL, is called from the calling thread a few times a second while the work
+   goes on, and with 1 at its end; when it returns non-zero the work stops at its next
+   step, the call returns ZORBATON_CANCELLED, and nothing has been written. The digits go
+   to write once they are all known. ZORBATON_OUT_OF_RANGE for n above
+   ZORBATON_FACTORIAL_MAX or below -2147483648; ZORBATON_MISUSE for a NULL write. */
+ZORBATON_API zorbaton_status zorbaton_factorial(long long n, unsigned threads, zorbaton_write_fn write, void* user,
+                                                zorbaton_progress_fn progress, void* progress_user);
 
 #ifdef __cplusplus
 }

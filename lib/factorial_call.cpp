@@ -4,10 +4,9 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
-#include <exception>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <system_error>
 
 #include "core/progress.h"
 #include "core/worker.h"
@@ -18,50 +17,74 @@ namespace {
 
 constexpr auto progressEvery = std::chrono::milliseconds(50);
 
-// The work on a thread of its own while this one tells progress how far it has come; on
-// this thread alone when no other can be had.
-std::string digitsWithProgress(std::int32_t n, unsigned threads, zorbaton_progress_fn progress, void* user)
-{
+// What the work and its caller share: the work may outlive the call that was cancelled.
+struct Run {
     Progress bar;
     std::string digits;
     std::mutex m;
     std::condition_variable ended;
     bool done = false;
-    Worker worker([&] {
+};
+
+// The work on a thread of its own while this one tells progress how far it has come; on
+// this thread alone when no other can be had. A progress that says stop gets its answer
+// at once: the work is told to stop and left to do so at its next step (a GNU MP call on
+// the largest n may take a second or two), holding only what is its own.
+Status digitsWithProgress(std::int32_t n, unsigned threads, zorbaton_progress_fn progress, void* user, std::string& digits)
+{
+    const auto run = std::make_shared<Run>();
+    Worker worker([run, n, threads] {
         // Ended however it ends, so that the wait below ends too.
         struct Ended {
-            std::mutex& m;
-            std::condition_variable& ended;
-            bool& done;
+            Run& run;
             ~Ended()
             {
-                const std::lock_guard<std::mutex> lock(m);
-                done = true;
-                ended.notify_one();
+                const std::lock_guard<std::mutex> lock(run.m);
+                run.done = true;
+                run.ended.notify_one();
             }
-        } signal{m, ended, done};
-        digits = factorialText(n, &bar, threads);
+        } signal{*run};
+        run->digits = factorialText(n, &run->bar, threads);
     });
     if (worker.started()) {
         double shown = 0;  // the bar's total grows as later stages learn their size
-        std::unique_lock<std::mutex> lock(m);
-        while (!ended.wait_for(lock, progressEvery, [&] { return done; })) {
-            shown = std::max(shown, bar.fraction());
-            progress(user, shown);
+        std::unique_lock<std::mutex> lock(run->m);
+        while (!run->ended.wait_for(lock, progressEvery, [&] { return run->done; })) {
+            shown = std::max(shown, run->bar.fraction());
+            if (progress(user, shown) != 0) {
+                run->bar.stop();
+                lock.unlock();
+                worker.detach();
+                return Status::cancelled;
+            }
         }
     }
-    worker.join();  // what the work threw comes from here
-    progress(user, 1.0);
-    return digits;
+    try {
+        worker.join();  // what the work threw comes from here
+    } catch (const Stopped&) {
+        return Status::cancelled;
+    }
+    if (progress(user, 1.0) != 0) return Status::cancelled;
+    digits = std::move(run->digits);
+    return Status::ok;
 }
 
 }  // namespace
 
 Status factorialCall(long long n, unsigned threads, Output& out, zorbaton_progress_fn progress, void* user)
 {
+    static_assert(factorialMax == ZORBATON_FACTORIAL_MAX, "the header's bound is the factorial's");
     if (n > factorialMax || n < INT32_MIN) return Status::outOfRange;
     const auto m = static_cast<std::int32_t>(n);
-    const std::string digits = progress == nullptr ? factorialText(m, nullptr, threads) : digitsWithProgress(m, threads, progress, user);
+    // Every core for 0, and no more than those for any count.
+    threads = threads == 0 ? 0 : std::min(threads, machineParts());
+    std::string digits;
+    if (progress == nullptr) {
+        digits = factorialText(m, nullptr, threads);
+    } else {
+        const Status s = digitsWithProgress(m, threads, progress, user, digits);
+        if (s != Status::ok) return s;
+    }
     const auto* p = reinterpret_cast<const std::uint8_t*>(digits.data());
     for (std::size_t at = 0; at < digits.size(); at += outputChunk)
         if (!out.write(p + at, std::min(outputChunk, digits.size() - at))) return Status::writeFailed;

@@ -1,13 +1,16 @@
-// The C API over the formats and the factorial: statuses out, nothing shown, no
-// exception across the border.
+// The C API over the formats and the factorial: statuses out, nothing shown, and no
+// exception across the border: every entry point maps what it catches to a status.
 #include "zorbaton.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 
 #include "core/worker.h"
 #include "formats/codec.h"
+#include "lib/bounds.h"
 #include "lib/callback_output.h"
 #include "lib/factorial_call.h"
 
@@ -28,9 +31,49 @@ zorbaton_status toC(Status s)
     case Status::writeFailed: return ZORBATON_WRITE_FAILED;
     case Status::noMemory: return ZORBATON_NO_MEMORY;
     case Status::misuse: return ZORBATON_MISUSE;
+    case Status::cancelled: return ZORBATON_CANCELLED;
     }
     return ZORBATON_MISUSE;
 }
+
+bool isRefusal(zorbaton_status s)
+{
+    return s == ZORBATON_NOT_TERNARY || s == ZORBATON_NOT_A_BLOCK || s == ZORBATON_BLOCK_MINIMUM ||
+           s == ZORBATON_NOT_A_PERMUTATION || s == ZORBATON_DAMAGED;
+}
+
+bool knownFormat(zorbaton_format f) { return f == ZORBATON_GZ2 || f == ZORBATON_GZ3 || f == ZORBATON_GZ4; }
+
+// 0 and anything above the cores the process may run on is every one of them.
+unsigned threadsFor(unsigned asked)
+{
+    const unsigned cores = machineParts();
+    return asked == 0 ? cores : std::min(asked, cores);
+}
+
+// The caller's buffer as an Output: a write past its end stops the work.
+class BufferOutput final : public Output {
+public:
+    BufferOutput(void* dst, std::size_t capacity) : dst_(static_cast<std::uint8_t*>(dst)), capacity_(capacity) {}
+    bool write(const std::uint8_t* data, std::size_t size) override
+    {
+        if (size > capacity_ - used_) {
+            full_ = true;
+            return false;
+        }
+        std::memcpy(dst_ + used_, data, size);
+        used_ += size;
+        return true;
+    }
+    std::size_t used() const { return used_; }
+    bool full() const { return full_; }
+
+private:
+    std::uint8_t* dst_;
+    std::size_t capacity_;
+    std::size_t used_ = 0;
+    bool full_ = false;
+};
 
 }  // namespace
 
@@ -40,6 +83,7 @@ struct zorbaton_stream {
     std::unique_ptr<Codec> codec;
     bool finished = false;
     bool fed = false;  // its threads are settled by then
+    zorbaton_status refusal = ZORBATON_OK;  // the input's, which every call gives again
     zorbaton_status failure = ZORBATON_OK;  // a write or memory failure ends the stream
 };
 
@@ -47,14 +91,14 @@ namespace {
 
 zorbaton_stream* newStream(bool pack, zorbaton_format format, zorbaton_write_fn write, void* user) noexcept
 {
-    if (write == nullptr) return nullptr;
+    if (write == nullptr || !knownFormat(format)) return nullptr;
     try {
         auto s = std::make_unique<zorbaton_stream>(write, user);
         const auto f = static_cast<Format>(format);
         s->codec = pack ? newPacker(f, s->out) : newRestorer(f, s->out);
-        return s->codec ? s.release() : nullptr;  // none for a format that does not exist
-    } catch (const std::bad_alloc&) {
-        return nullptr;
+        return s->codec ? s.release() : nullptr;
+    } catch (...) {
+        return nullptr;  // memory that could not be had
     }
 }
 
@@ -66,18 +110,46 @@ zorbaton_status step(zorbaton_stream* s, Call call) noexcept
     zorbaton_status status;
     try {
         status = toC(call());
-    } catch (const std::bad_alloc&) {
-        status = ZORBATON_NO_MEMORY;
+    } catch (...) {
+        status = ZORBATON_NO_MEMORY;  // memory, or a thread, that could not be had
     }
     if (status == ZORBATON_WRITE_FAILED || status == ZORBATON_NO_MEMORY) s->failure = status;
+    if (isRefusal(status)) s->refusal = status;
     return status;
+}
+
+// One whole input through a codec into the caller's buffer.
+zorbaton_status oneShot(bool pack, zorbaton_format format, const void* src, std::size_t size, void* dst,
+                        std::size_t capacity, std::size_t* written, unsigned threads) noexcept
+{
+    if (written != nullptr) *written = 0;
+    if (written == nullptr || !knownFormat(format) || (src == nullptr && size > 0) || (dst == nullptr && capacity > 0))
+        return ZORBATON_MISUSE;
+    try {
+        BufferOutput out(dst, capacity);
+        const auto f = static_cast<Format>(format);
+        const std::unique_ptr<Codec> codec = pack ? newPacker(f, out) : newRestorer(f, out);
+        codec->setThreads(threadsFor(threads), 0);
+        static const std::uint8_t none = 0;
+        Status status = codec->feed(size == 0 ? &none : static_cast<const std::uint8_t*>(src), size);
+        const Status finished = codec->finish();
+        if (status == Status::ok) status = finished;
+        if (out.full()) return ZORBATON_DST_TOO_SMALL;
+        const zorbaton_status result = toC(status);
+        if (result == ZORBATON_OK || (result == ZORBATON_DAMAGED && format == ZORBATON_GZ2)) *written = out.used();
+        return result;
+    } catch (...) {
+        return ZORBATON_NO_MEMORY;
+    }
 }
 
 }  // namespace
 
 extern "C" {
 
-const char* zorbaton_version(void) { return ZORBATON_VERSION_TEXT; }
+const char* zorbaton_version(void) { return ZORBATON_VERSION_STRING; }
+
+unsigned zorbaton_version_number(void) { return ZORBATON_VERSION_NUMBER; }
 
 const char* zorbaton_message(zorbaton_status status)
 {
@@ -91,9 +163,52 @@ const char* zorbaton_message(zorbaton_status status)
     case ZORBATON_OUT_OF_RANGE: return "n вне диапазона";
     case ZORBATON_WRITE_FAILED: return "ошибка записи файла";
     case ZORBATON_NO_MEMORY: return "не хватает памяти";
+    case ZORBATON_DST_TOO_SMALL: return "мало места для результата";
+    case ZORBATON_CANCELLED: return "прервано";
     case ZORBATON_MISUSE: break;
     }
     return "неверный вызов библиотеки";
+}
+
+const char* zorbaton_status_name(zorbaton_status status)
+{
+    switch (status) {
+    case ZORBATON_OK: return "ZORBATON_OK";
+    case ZORBATON_NOT_TERNARY: return "ZORBATON_NOT_TERNARY";
+    case ZORBATON_DAMAGED: return "ZORBATON_DAMAGED";
+    case ZORBATON_NOT_A_BLOCK: return "ZORBATON_NOT_A_BLOCK";
+    case ZORBATON_BLOCK_MINIMUM: return "ZORBATON_BLOCK_MINIMUM";
+    case ZORBATON_NOT_A_PERMUTATION: return "ZORBATON_NOT_A_PERMUTATION";
+    case ZORBATON_OUT_OF_RANGE: return "ZORBATON_OUT_OF_RANGE";
+    case ZORBATON_WRITE_FAILED: return "ZORBATON_WRITE_FAILED";
+    case ZORBATON_NO_MEMORY: return "ZORBATON_NO_MEMORY";
+    case ZORBATON_MISUSE: return "ZORBATON_MISUSE";
+    case ZORBATON_DST_TOO_SMALL: return "ZORBATON_DST_TOO_SMALL";
+    case ZORBATON_CANCELLED: return "ZORBATON_CANCELLED";
+    }
+    return "ZORBATON_UNKNOWN";
+}
+
+size_t zorbaton_pack_bound(zorbaton_format format, size_t size)
+{
+    return knownFormat(format) ? packBound(static_cast<Format>(format), size) : 0;
+}
+
+size_t zorbaton_restore_bound(zorbaton_format format, size_t size)
+{
+    return knownFormat(format) ? restoreBound(static_cast<Format>(format), size) : 0;
+}
+
+zorbaton_status zorbaton_pack(zorbaton_format format, const void* src, size_t size, void* dst, size_t capacity,
+                              size_t* written, unsigned threads)
+{
+    return oneShot(true, format, src, size, dst, capacity, written, threads);
+}
+
+zorbaton_status zorbaton_restore(zorbaton_format format, const void* src, size_t size, void* dst, size_t capacity,
+                                 size_t* written, unsigned threads)
+{
+    return oneShot(false, format, src, size, dst, capacity, written, threads);
 }
 
 zorbaton_stream* zorbaton_pack_new(zorbaton_format format, zorbaton_write_fn write, void* user)
@@ -110,7 +225,7 @@ zorbaton_status zorbaton_stream_threads(zorbaton_stream* s, unsigned threads)
 {
     if (s == nullptr || s->fed || s->finished) return ZORBATON_MISUSE;
     return step(s, [&] {
-        s->codec->setThreads(threads == 0 ? machineParts() : threads, 0);
+        s->codec->setThreads(threadsFor(threads), 0);
         return Status::ok;
     });
 }
@@ -123,6 +238,13 @@ zorbaton_status zorbaton_feed(zorbaton_stream* s, const void* data, size_t size)
     static const std::uint8_t none = 0;
     const auto* bytes = size == 0 ? &none : static_cast<const std::uint8_t*>(data);
     return step(s, [&] { return s->codec->feed(bytes, size); });
+}
+
+zorbaton_status zorbaton_flush(zorbaton_stream* s)
+{
+    if (s == nullptr || s->finished) return ZORBATON_MISUSE;
+    if (s->refusal != ZORBATON_OK && s->failure == ZORBATON_OK) return s->refusal;
+    return step(s, [&] { return s->codec->flush(); });
 }
 
 zorbaton_status zorbaton_finish(zorbaton_stream* s)
@@ -140,7 +262,7 @@ zorbaton_status zorbaton_counts(const zorbaton_stream* s, uint64_t* counts, size
         if (!s->codec->counts(c) || c.size() != n) return ZORBATON_MISUSE;
         std::copy(c.begin(), c.end(), counts);
         return ZORBATON_OK;
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
         return ZORBATON_NO_MEMORY;
     }
 }

@@ -1,6 +1,7 @@
 #include "longnum/decimal.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace Module1 {
@@ -37,11 +38,12 @@ DecimalConverter::DecimalConverter(std::size_t digits, unsigned parts, Progress*
     Mpz p;
     mpz_ui_pow_ui(p.get(), 5, leafDigits_);
     for (std::size_t k = 0; k < powers; ++k) {
+        if (progress_ != nullptr) progress_->check();
         if (k > 0) mpz_mul(p.get(), fives_.back().get(), fives_.back().get());
         fives_.push_back(std::move(p));
     }
     // Threads are split off down to the depth that gives about 'parts' of them.
-    while ((1u << spawnDepth_) < 2 * parts) ++spawnDepth_;
+    while ((std::uint64_t{1} << spawnDepth_) < 2 * std::uint64_t{parts}) ++spawnDepth_;
 }
 
 std::string DecimalConverter::text(Mpz x)
@@ -74,6 +76,7 @@ std::string DecimalConverter::text(Mpz x)
 // are the low bits of r as they stand.
 void DecimalConverter::divide(Mpz& x, std::size_t k, Mpz& q, Mpz& r)
 {
+    if (progress_ != nullptr) progress_->check();
     const std::size_t w = width(k);
     Mpz low, high;
     mpz_tdiv_r_2exp(low.get(), x.get(), w);
@@ -148,7 +151,9 @@ void DecimalConverter::padded(Mpz x, std::size_t k, char* end, unsigned depth)
 void DecimalConverter::advance(std::int64_t units)
 {
     done_.fetch_add(units);
-    if (progress_ != nullptr) progress_->add(units);
+    if (progress_ == nullptr) return;
+    progress_->add(units);
+    progress_->check();
 }
 
 std::string decimalText(Mpz x, unsigned parts, Progress* progress)

@@ -89,6 +89,7 @@ Mpz splitFactorial(std::int64_t n, unsigned parts, Progress* progress, std::int6
     std::atomic<std::size_t> next{0};
     const auto multiplyRanges = [&] {
         for (std::size_t i; (i = next.fetch_add(1)) < ranges;) {
+            if (progress != nullptr) progress->check();
             const std::int64_t first = i == 0 ? 2 : ends[i - 1] + 1;
             rangeProduct(first, ends[i], products[i], twos[i]);
             if (progress != nullptr) progress->add(unitsEach);
@@ -106,12 +107,14 @@ Mpz splitFactorial(std::int64_t n, unsigned parts, Progress* progress, std::int6
         const unsigned each = std::clamp(static_cast<unsigned>(parts / pairs), 1u, 3u);
         for (std::size_t i = 0; i + step < ranges; i += 2 * step)
             threads.push_back(std::make_unique<Worker>([&products, progress, i, step, each, unitsEach] {
+                if (progress != nullptr) progress->check();
                 products[i] = parallelMul(std::move(products[i]), std::move(products[i + step]), each);
                 if (progress != nullptr) progress->add(unitsEach);
             }));
         for (const auto& t : threads) t->join();
         threads.clear();
     }
+    if (progress != nullptr) progress->check();
     std::int64_t allTwos = 0;
     for (std::int64_t t : twos) allTwos += t;
     mpz_mul_2exp(products[0].get(), products[0].get(), static_cast<mp_bitcnt_t>(allTwos));
@@ -125,6 +128,7 @@ std::string factorialText(std::int32_t n, Progress* progress, unsigned parts)
     // A part for every 125 000 factors at the most: more of them than that only add the
     // memory of their work to a computation that is already short.
     if (parts == 0) parts = n < splitFrom ? 1 : std::min(machineParts(), std::max(4u, static_cast<unsigned>(n / 125000)));
+    parts = std::min(parts, machineParts());  // more threads than cores only wait on each other
     // On fewer cores GNU MP's own factorial, on one of them, is quicker than ranges.
     const bool splitProduct = parts >= splitProductFrom;
     // The bar: the product of the ranges weighs about a third of the digits' work.
@@ -134,6 +138,7 @@ std::string factorialText(std::int32_t n, Progress* progress, unsigned parts)
     if (parts == 1) {
         Mpz f;
         mpz_fac_ui(f.get(), static_cast<unsigned long>(std::max(n, 0)));
+        if (progress != nullptr) progress->check();
         return decimalText(std::move(f), 1, progress);
     }
     // The powers of ten need only the length of n!, so they are computed while it is.
@@ -145,6 +150,7 @@ std::string factorialText(std::int32_t n, Progress* progress, unsigned parts)
     else
         mpz_fac_ui(f.get(), static_cast<unsigned long>(std::max(n, 0)));
     powers.join();
+    if (progress != nullptr) progress->check();
     return converter->text(std::move(f));
 }
 

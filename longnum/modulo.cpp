@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/output.h"
-#include "core/worker.h"
 #include "longnum/mpz.h"
 
 namespace Module1 {
@@ -40,13 +39,13 @@ public:
 
     // Whole chunks, k of them from p on: each one's value modulo m side by side on the crew,
     // then each put at its weight in turn, which is short.
-    void addChunks(const std::vector<const std::uint8_t*>& chunks, Crew& crew)
+    void addChunks(const std::vector<const std::uint8_t*>& chunks, Cores& cores)
     {
         const std::size_t k = chunks.size();
         std::vector<Mpz> values(k);
         std::vector<char> zero(k);
-        const unsigned parts = static_cast<unsigned>(std::min<std::size_t>(k, crew.size()));
-        crew.run(parts, [&](unsigned part) {
+        const unsigned parts = static_cast<unsigned>(std::min<std::size_t>(k, cores.parts()));
+        cores.run(parts, [&](unsigned part) {
             Mpz piece;
             for (std::size_t j = part; j < k; j += parts) {
                 const std::uint8_t* chunk = chunks[j];
@@ -84,9 +83,6 @@ private:
     static constexpr std::size_t pieceBytes = 4096;
     static_assert(outputChunk % pieceBytes == 0);
 
-public:
-
-private:
     // Each byte equal to the one after it, and the first 0: memcmp goes through them fast.
     static bool allZero(const std::uint8_t* p, std::size_t n) { return p[0] == 0 && std::memcmp(p, p + 1, n - 1) == 0; }
 
@@ -109,8 +105,9 @@ private:
 };
 
 RemainderOf::RemainderOf(const std::vector<std::uint32_t>& radices, unsigned threads)
-    : sum_(std::make_unique<Sum>(radices)), crew_(std::make_unique<Crew>(threads == 0 ? machineParts() : threads))
+    : sum_(std::make_unique<Sum>(radices))
 {
+    cores_.set(threads);
     chunk_.reserve(outputChunk);
 }
 
@@ -130,7 +127,7 @@ void RemainderOf::add(const std::uint8_t* data, std::size_t size)
         chunks.push_back(chunk_.data());
     }
     for (; size >= outputChunk; data += outputChunk, size -= outputChunk) chunks.push_back(data);
-    if (!chunks.empty()) sum_->addChunks(chunks, *crew_);
+    if (!chunks.empty()) sum_->addChunks(chunks, cores_);
     chunk_.clear();
     chunk_.insert(chunk_.end(), data, data + size);
 }
@@ -139,6 +136,7 @@ SL RemainderOf::digits()
 {
     sum_->add(chunk_.data(), chunk_.size());
     chunk_.clear();
+    cores_.release();
     const Mpz& sum = sum_->sum();
     SL digits((mpz_sizeinbase(sum.get(), 2) + 7) / 8);
     std::size_t count = 0;

@@ -5,19 +5,19 @@
 #include <memory>
 #include <vector>
 
+#include "core/cores.h"
 #include "core/types.h"
 
 namespace Module1 {
-
-class Crew;
 
 // N mod (the product of the radices), as an SL: digits popped with those radices, in
 // any order, are the same as from N itself. The memory is that of a chunk and of the
 // product, whatever the length of N.
 class RemainderOf {
 public:
-    // Whole chunks of N are reduced side by side on 'threads' threads; 0 is every core.
-    explicit RemainderOf(const std::vector<std::uint32_t>& radices, unsigned threads = 0);
+    // Whole chunks of N are reduced side by side on up to 'threads' threads, started
+    // only when more than one chunk comes at once, and ended by digits().
+    explicit RemainderOf(const std::vector<std::uint32_t>& radices, unsigned threads = 1);
     ~RemainderOf();
     RemainderOf(const RemainderOf&) = delete;
     RemainderOf& operator=(const RemainderOf&) = delete;
@@ -30,7 +30,7 @@ public:
 private:
     class Sum;
     std::unique_ptr<Sum> sum_;
-    std::unique_ptr<Crew> crew_;
+    Cores cores_;
     // The bytes go in whole chunks, whatever pieces they came in: one power serves them all.
     Bytes chunk_;
 };

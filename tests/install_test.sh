@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs the build into a staging prefix, then builds a small outside project against it
-# twice, with pkg-config and with find_package(zorbaton), runs both, and imports the
-# Python module from the staged tree.
+# Installs the build into a staging prefix, then builds outside programs against it as
+# their authors would: the C API's test as C99 against the installed header, a small
+# project with pkg-config and with find_package(zorbaton 0.2), shared and static; runs
+# each, the static ones with no libzorbaton anywhere; and imports the Python module from
+# the staged tree.
 # usage: install_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 BUILD=$1
@@ -9,24 +11,44 @@ SOURCE=$2
 STAGE=$(mktemp -d)
 trap 'rm -rf "$STAGE"' EXIT
 cmake --install "$BUILD" --prefix "$STAGE/usr" >/dev/null
-lib=$(dirname "$(find "$STAGE/usr" -name 'libzorbaton.so.0' | head -1)")
+lib=$(dirname "$(find "$STAGE/usr" -name 'libzorbaton.so.1' | head -1)")
 export LD_LIBRARY_PATH="$lib"  # a staged prefix is no place the loader looks
 
-# The library exports its C API and nothing else.
-others=$(nm -D --defined-only "$lib/libzorbaton.so.0" | awk '$2 != "A" && $3 !~ /^zorbaton_/' || true)
+# The libraries export the C API and nothing else of their own.
+others=$(nm -D --defined-only "$lib/libzorbaton.so.1" | awk '$2 != "A" && $3 !~ /^zorbaton_/' || true)
 [ -z "$others" ] || { echo "exported beside the C API: $others"; exit 1; }
+others=$(nm -g --defined-only "$lib/libzorbaton.a" | awk 'NF == 3 && $2 !~ /[VWu]/ && $3 !~ /^zorbaton_/' || true)
+[ -z "$others" ] || { echo "global in libzorbaton.a beside the C API: $others"; exit 1; }
 
-# pkg-config
+# pkg-config, and the C API's whole test against the installed header
 export PKG_CONFIG_PATH="$lib/pkgconfig"
 cc -std=c99 -Wall -Werror -pedantic "$SOURCE/tests/outside/outside.c" $(pkg-config --cflags --libs zorbaton) \
   -o "$STAGE/outside-pc"
 "$STAGE/outside-pc"
+cc -std=c99 -Wall -Werror -pedantic -DZORBATON_EXPECTED_VERSION="\"$(pkg-config --modversion zorbaton)\"" \
+  "$SOURCE/tests/c/api_test.c" $(pkg-config --cflags --libs zorbaton) -pthread -o "$STAGE/api-test"
+"$STAGE/api-test"
 pkg-config --modversion zorbaton
 
-# find_package
+# find_package, shared and static
 cmake -S "$SOURCE/tests/outside" -B "$STAGE/build" -DCMAKE_PREFIX_PATH="$STAGE/usr" >/dev/null
 cmake --build "$STAGE/build" >/dev/null
 "$STAGE/build/outside"
+
+# The static library where the shared one is not: the -dev files alone.
+mkdir "$STAGE/static-only"
+cp -a "$STAGE/usr" "$STAGE/static-only/usr"
+find "$STAGE/static-only/usr" -name 'libzorbaton.so*' -delete
+slib=${lib/#$STAGE/$STAGE/static-only}
+PKG_CONFIG_PATH="$slib/pkgconfig" PKG_CONFIG_SYSROOT_DIR= \
+  sh -c 'cc -std=c99 -Wall -Werror "$1" $(pkg-config --define-prefix --static --cflags --libs zorbaton) -o "$2"' \
+  sh "$SOURCE/tests/outside/outside.c" "$STAGE/outside-static"
+for program in "$STAGE/outside-static" "$STAGE/build/outside_static"; do
+  if readelf -d "$program" | grep -q 'libzorbaton'; then echo "$program needs libzorbaton.so"; exit 1; fi
+  rm -rf "$STAGE/usr.moved"; mv "$STAGE/usr" "$STAGE/usr.moved"
+  env LD_LIBRARY_PATH= "$program"
+  mv "$STAGE/usr.moved" "$STAGE/usr"
+done
 
 # Python, finding the library beside itself
 env -u ZORBATON_LIBRARY PYTHONPATH="$STAGE/usr/lib/python3/dist-packages" LD_LIBRARY_PATH= \

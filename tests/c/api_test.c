@@ -322,11 +322,12 @@ static void test_counts(void)
     free(packed.data);
 }
 
-static void moved(void* user, double done)
+static int moved(void* user, double done)
 {
     double* last = (double*)user;
     CHECK(done >= *last && done <= 1.0);
     *last = done;
+    return 0;
 }
 
 static void test_factorial(void)

@@ -56,6 +56,11 @@ int main(void)
             return 1;
         }
     }
+    /* What it was built against is what it runs on. */
+    if (zorbaton_version_number() != ZORBATON_VERSION_NUMBER || strcmp(zorbaton_version(), ZORBATON_VERSION_STRING) != 0) {
+        fprintf(stderr, "outside: built against %s, runs on %s\n", ZORBATON_VERSION_STRING, zorbaton_version());
+        return 1;
+    }
     printf("zorbaton %s\n", zorbaton_version());
     return 0;
 }
