@@ -1,5 +1,11 @@
 /* The C API as a C program sees it: round trips in random pieces, every status and its
- * text, the counts, misuse, and two streams on two threads at once. */
+ * text and name, the counts, misuse, two streams on two threads at once, the one-shot
+ * calls at their bounds, flush, the factorial's cancel, and the threads the library
+ * starts and ends. */
+#define _GNU_SOURCE /* sched_getaffinity: the cores the library may take */
+#include <dirent.h>
+#include <sched.h>
+#include <limits.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -348,6 +354,307 @@ static void test_factorial(void)
     free(b.data);
 }
 
+
+/* The threads of this process, as /proc shows them; -1 where there is no /proc. */
+static int thread_count(void)
+{
+    DIR* d = opendir("/proc/self/task");
+    struct dirent* e;
+    int n = 0;
+    if (d == NULL) return -1;
+    while ((e = readdir(d)) != NULL)
+        if (e->d_name[0] != '.') ++n;
+    closedir(d);
+    return n;
+}
+
+static int cores(void)
+{
+    cpu_set_t set;
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
+static void make_ternary(unsigned char* p, size_t n)
+{
+    size_t i;
+    for (i = 0; i < n; ++i) p[i] = (unsigned char)(next_random() % 3);
+}
+
+/* Each format's one-shot round trip with exactly the room it needs, and a byte less. */
+static void test_one_shot(void)
+{
+    static unsigned char input[200000], packed[60000], back[200000];
+    size_t sizes[3] = {0, 512, 256};
+    int f;
+    for (f = 2; f <= 4; ++f) {
+        const zorbaton_format format = (zorbaton_format)f;
+        size_t n = sizes[f - 2], got = 99, again = 99, back_size = 99;
+        if (f == 2) {
+            n = 1 + next_random() % sizeof input;
+            make_ternary(input, n);
+        } else if (f == 3) {
+            make_block(input);
+        } else {
+            make_permutation(input);
+        }
+        CHECK(zorbaton_pack(format, input, n, packed, zorbaton_pack_bound(format, n), &got, 0) == ZORBATON_OK);
+        CHECK(got <= zorbaton_pack_bound(format, n));
+        /* The bytes of a stream, and no fewer room than they take. */
+        {
+            buffer b = empty_buffer();
+            CHECK(run(1, format, input, n, &b) == ZORBATON_OK && same(&b, packed, got));
+            free(b.data);
+        }
+        CHECK(zorbaton_pack(format, input, n, packed, got, &again, 1) == ZORBATON_OK && again == got);
+        CHECK(zorbaton_pack(format, input, n, packed, got - 1, &again, 3) == ZORBATON_DST_TOO_SMALL && again == 0);
+        CHECK(zorbaton_restore(format, packed, got, back, n, &back_size, 0) == ZORBATON_OK);
+        CHECK(back_size == n && memcmp(back, input, n) == 0);
+        CHECK(zorbaton_restore(format, packed, got, back, n - 1, &back_size, 1) == ZORBATON_DST_TOO_SMALL && back_size == 0);
+        CHECK(n <= zorbaton_restore_bound(format, got));
+    }
+    /* A refusal writes nothing to take for a result; a damaged .gz2 what it restored. */
+    {
+        size_t got = 99;
+        static const unsigned char three[] = {0, 1, 3};
+        static const unsigned char unterminated[] = {0x0A};
+        CHECK(zorbaton_pack(ZORBATON_GZ2, three, 3, packed, sizeof packed, &got, 1) == ZORBATON_NOT_TERNARY && got == 0);
+        CHECK(zorbaton_restore(ZORBATON_GZ2, unterminated, 1, back, sizeof back, &got, 1) == ZORBATON_DAMAGED && got == 1 && back[0] == 0);
+        CHECK(zorbaton_pack(ZORBATON_GZ2, NULL, 0, packed, 1, &got, 1) == ZORBATON_OK && got == 1 && packed[0] == 1);
+        CHECK(zorbaton_pack(ZORBATON_GZ2, NULL, 0, NULL, 0, &got, 1) == ZORBATON_DST_TOO_SMALL);
+        CHECK(zorbaton_pack(ZORBATON_GZ2, NULL, 1, packed, 1, &got, 1) == ZORBATON_MISUSE);
+        CHECK(zorbaton_pack(ZORBATON_GZ2, three, 1, packed, 1, NULL, 1) == ZORBATON_MISUSE);
+        CHECK(zorbaton_restore((zorbaton_format)7, three, 1, back, 1, &got, 1) == ZORBATON_MISUSE);
+        CHECK(zorbaton_pack_bound((zorbaton_format)7, 1) == 0 && zorbaton_restore_bound((zorbaton_format)1, 1) == 0);
+        CHECK(zorbaton_restore_bound(ZORBATON_GZ2, SIZE_MAX / 4) == SIZE_MAX);
+    }
+}
+
+/* The bounds hold for the inputs that make the most: all 0 packs .gz2 into exactly its
+   bound, all 0xff restores .gz2 into a byte less than its own; the largest words and the
+   permutation of the largest rank. */
+static void test_bounds_against_the_worst(void)
+{
+    static unsigned char input[40000], out[8 * 40000];
+    size_t n, got;
+    for (n = 0; n < 40000; n = n * 3 + 1) {
+        memset(input, 0, n);
+        CHECK(zorbaton_pack(ZORBATON_GZ2, input, n, out, sizeof out, &got, 1) == ZORBATON_OK);
+        CHECK(got == zorbaton_pack_bound(ZORBATON_GZ2, n));
+        memset(input, 0xFF, n);
+        if (n > 0) {
+            CHECK(zorbaton_restore(ZORBATON_GZ2, input, n, out, sizeof out, &got, 1) == ZORBATON_OK);
+            CHECK(got == zorbaton_restore_bound(ZORBATON_GZ2, n) - 1);
+        }
+    }
+    {
+        int i;
+        for (i = 0; i < 256; ++i) {
+            input[2 * i] = input[2 * i + 1] = i == 0 ? 0 : 0xFF; /* one word 0, the rest 65535 */
+            input[600 + i] = (unsigned char)(255 - i);
+        }
+        CHECK(zorbaton_pack(ZORBATON_GZ3, input, 512, out, zorbaton_pack_bound(ZORBATON_GZ3, 512), &got, 1) == ZORBATON_OK);
+        CHECK(got > 8700); /* near the bound: the bound is no guess */
+        CHECK(zorbaton_pack(ZORBATON_GZ4, input + 600, 256, out, zorbaton_pack_bound(ZORBATON_GZ4, 256), &got, 1) == ZORBATON_OK);
+    }
+}
+
+static void test_names_and_versions(void)
+{
+    static const char* const names[] = {"ZORBATON_OK", "ZORBATON_NOT_TERNARY", "ZORBATON_DAMAGED", "ZORBATON_NOT_A_BLOCK",
+                                        "ZORBATON_BLOCK_MINIMUM", "ZORBATON_NOT_A_PERMUTATION", "ZORBATON_OUT_OF_RANGE",
+                                        "ZORBATON_WRITE_FAILED", "ZORBATON_NO_MEMORY", "ZORBATON_MISUSE",
+                                        "ZORBATON_DST_TOO_SMALL", "ZORBATON_CANCELLED"};
+    char text[32];
+    int k;
+    for (k = 0; k < (int)(sizeof names / sizeof names[0]); ++k) {
+        CHECK(strcmp(zorbaton_status_name((zorbaton_status)k), names[k]) == 0);
+        CHECK(strlen(zorbaton_message((zorbaton_status)k)) > 0);
+    }
+    CHECK(ZORBATON_CANCELLED == 11); /* the numbers are the ABI */
+    CHECK(strcmp(zorbaton_status_name((zorbaton_status)12), "ZORBATON_UNKNOWN") == 0);
+    CHECK(strcmp(zorbaton_status_name((zorbaton_status)-1), "ZORBATON_UNKNOWN") == 0);
+    CHECK(zorbaton_version_number() == ZORBATON_VERSION_NUMBER);
+    CHECK(ZORBATON_VERSION_NUMBER == ZORBATON_VERSION_MAJOR * 10000 + ZORBATON_VERSION_MINOR * 100 + ZORBATON_VERSION_PATCH);
+    sprintf(text, "%d.%d.%d", ZORBATON_VERSION_MAJOR, ZORBATON_VERSION_MINOR, ZORBATON_VERSION_PATCH);
+    CHECK(strcmp(text, ZORBATON_VERSION_STRING) == 0 && strcmp(zorbaton_version(), ZORBATON_VERSION_STRING) == 0);
+}
+
+typedef struct {
+    int calls, stop_at;
+    double last;
+} stopper;
+
+static int stop_when_asked(void* user, double done)
+{
+    stopper* s = (stopper*)user;
+    CHECK(done >= s->last);
+    s->last = done;
+    return ++s->calls >= s->stop_at;
+}
+
+/* Stopped at its first progress, at a later one and at its very end: nothing written. */
+static void test_cancel(void)
+{
+    static const struct {
+        long long n;
+        unsigned threads;
+        int stop_at;
+    } cases[] = {{3000000, 0, 1}, {3000000, 2, 3}, {400000, 1, 2}, {20, 1, 1}, {-5, 4, 1}};
+    size_t k;
+    for (k = 0; k < sizeof cases / sizeof cases[0]; ++k) {
+        buffer b = empty_buffer();
+        stopper s = {0, 0, 0};
+        s.stop_at = cases[k].stop_at;
+        CHECK(zorbaton_factorial(cases[k].n, cases[k].threads, append, &b, stop_when_asked, &s) == ZORBATON_CANCELLED);
+        CHECK(b.size == 0 && s.calls == cases[k].stop_at);
+        free(b.data);
+    }
+}
+
+/* The factorial at counts of threads that once overflowed, and above the cores. */
+static void test_factorial_threads(void)
+{
+    static const unsigned counts[] = {(1u << 30) + 1, 2147483647u, 3u * (1u << 30) + 1, UINT_MAX, 64};
+    size_t k;
+    for (k = 0; k < sizeof counts / sizeof counts[0]; ++k) {
+        buffer b = empty_buffer();
+        CHECK(zorbaton_factorial(25, counts[k], append, &b, NULL, NULL) == ZORBATON_OK);
+        CHECK(same(&b, (const unsigned char*)"15511210043330985984000000", 26));
+        b.size = 0;
+        CHECK(zorbaton_factorial(30000, counts[k], append, &b, NULL, NULL) == ZORBATON_OK && b.size == 121288);
+        free(b.data);
+    }
+}
+
+/* Fed in random pieces with flushes between them: the same bytes as the whole; after
+   each flush packing has given every whole byte of the codes so far, and restoring
+   every value up to the last 1 bit but the last. */
+static void test_flush(void)
+{
+    static unsigned char input[600000];
+    const size_t n = sizeof input;
+    size_t at, bits = 0, k, got;
+    unsigned char* packed = malloc(zorbaton_pack_bound(ZORBATON_GZ2, n));
+    unsigned char* back = malloc(n);
+    buffer b = empty_buffer();
+    zorbaton_stream* s;
+    make_ternary(input, n);
+    CHECK(zorbaton_pack(ZORBATON_GZ2, input, n, packed, zorbaton_pack_bound(ZORBATON_GZ2, n), &got, 1) == ZORBATON_OK);
+
+    s = zorbaton_pack_new(ZORBATON_GZ2, append, &b);
+    CHECK(zorbaton_stream_threads(s, next_random() % 2 ? 0 : 1) == ZORBATON_OK);
+    for (at = 0; at < n;) {
+        size_t piece = next_random() % 3 == 0 ? next_random() % 9 : next_random() % 300000;
+        if (piece > n - at) piece = n - at;
+        CHECK(zorbaton_feed(s, input + at, piece) == ZORBATON_OK);
+        for (k = at; k < at + piece; ++k) bits += input[k] == 1 ? 1 : 2;
+        at += piece;
+        CHECK(zorbaton_flush(s) == ZORBATON_OK);
+        CHECK(b.size == bits / 8 && memcmp(b.data, packed, b.size) == 0);
+    }
+    CHECK(zorbaton_finish(s) == ZORBATON_OK && same(&b, packed, got));
+    CHECK(zorbaton_flush(s) == ZORBATON_MISUSE);
+    zorbaton_free(s);
+
+    b.size = 0;
+    s = zorbaton_restore_new(ZORBATON_GZ2, append, &b);
+    CHECK(zorbaton_stream_threads(s, next_random() % 2 ? 0 : 1) == ZORBATON_OK);
+    for (at = 0; at < got;) {
+        size_t piece = next_random() % 3 == 0 ? next_random() % 9 : next_random() % 100000, values = 0, zeros = 0, bit;
+        if (piece > got - at) piece = got - at;
+        CHECK(zorbaton_feed(s, packed + at, piece) == ZORBATON_OK);
+        at += piece;
+        CHECK(zorbaton_flush(s) == ZORBATON_OK);
+        /* The values that the bits up to the last 1 settle. */
+        for (bit = 0; bit < 8 * at; ++bit) {
+            if ((packed[bit / 8] >> (bit % 8)) & 1) {
+                values += zeros / 2 + 1;
+                zeros = 0;
+            } else {
+                ++zeros;
+            }
+        }
+        CHECK(b.size + 1 >= values && memcmp(b.data, input, b.size) == 0);
+    }
+    CHECK(zorbaton_finish(s) == ZORBATON_OK && same(&b, input, n));
+    zorbaton_free(s);
+
+    /* A refusal answers a flush too; .gz3 settles nothing before its end. */
+    b.size = 0;
+    s = zorbaton_pack_new(ZORBATON_GZ2, append, &b);
+    CHECK(zorbaton_feed(s, "\1\1\5", 3) == ZORBATON_NOT_TERNARY && zorbaton_flush(s) == ZORBATON_NOT_TERNARY);
+    zorbaton_free(s);
+    s = zorbaton_pack_new(ZORBATON_GZ3, append, &b);
+    CHECK(zorbaton_feed(s, input, 100) == ZORBATON_OK && zorbaton_flush(s) == ZORBATON_OK && b.size == 0);
+    zorbaton_free(s);
+    CHECK(zorbaton_flush(NULL) == ZORBATON_MISUSE);
+    free(b.data);
+    free(packed);
+    free(back);
+}
+
+typedef struct {
+    buffer out;
+    int most; /* the most threads seen while it wrote */
+} counting;
+
+static int append_counting(void* user, const void* data, size_t size)
+{
+    counting* c = (counting*)user;
+    const int now = thread_count();
+    if (now > c->most) c->most = now;
+    return append(&c->out, data, size);
+}
+
+/* Small work starts no thread, whatever the count asked; large work on every core starts
+   some, and none is left after finish, nor after the one-shot calls. */
+static void test_thread_counts(void)
+{
+    static unsigned char ternary[46], big[(size_t)6 << 20], long_rank[300000];
+    const int before = thread_count();
+    const unsigned asks[] = {0, 1, UINT_MAX};
+    size_t k, got;
+    unsigned char* packed = malloc(zorbaton_pack_bound(ZORBATON_GZ2, sizeof big));
+    if (before < 0) {
+        fprintf(stderr, "no /proc: the thread counts are not checked\n");
+        free(packed);
+        return;
+    }
+    make_ternary(ternary, sizeof ternary);
+    make_ternary(big, sizeof big);
+    for (k = 0; k < sizeof long_rank; ++k) long_rank[k] = (unsigned char)next_random();
+    for (k = 0; k < sizeof asks / sizeof asks[0]; ++k) {
+        int f;
+        for (f = 2; f <= 4; ++f) {
+            /* Packing 46 bytes, restoring the 211 of a rank or 300 000 of an over-long one. */
+            counting c = {{NULL, 0, 0, -1}, 0};
+            zorbaton_stream* s = f == 2 ? zorbaton_pack_new(ZORBATON_GZ2, append_counting, &c)
+                                        : zorbaton_restore_new((zorbaton_format)f, append_counting, &c);
+            CHECK(thread_count() == before);
+            CHECK(zorbaton_stream_threads(s, asks[k]) == ZORBATON_OK);
+            CHECK(zorbaton_feed(s, f == 2 ? ternary : long_rank, f == 2 ? sizeof ternary : f == 3 ? sizeof long_rank : 211) == ZORBATON_OK);
+            CHECK(zorbaton_finish(s) == ZORBATON_OK);
+            CHECK(c.most == before && thread_count() == before);
+            zorbaton_free(s);
+            free(c.out.data);
+        }
+    }
+    {
+        counting c = {{NULL, 0, 0, -1}, 0};
+        zorbaton_stream* s = zorbaton_pack_new(ZORBATON_GZ2, append_counting, &c);
+        CHECK(zorbaton_stream_threads(s, 0) == ZORBATON_OK);
+        CHECK(zorbaton_feed(s, big, sizeof big) == ZORBATON_OK);
+        CHECK(zorbaton_finish(s) == ZORBATON_OK);
+        CHECK(c.most > before || cores() == 1);
+        CHECK(thread_count() == before); /* none after finish, before the free */
+        zorbaton_free(s);
+        free(c.out.data);
+    }
+    CHECK(zorbaton_pack(ZORBATON_GZ2, big, sizeof big, packed, zorbaton_pack_bound(ZORBATON_GZ2, sizeof big), &got, 0) == ZORBATON_OK);
+    CHECK(thread_count() == before);
+    free(packed);
+}
+
 typedef struct {
     zorbaton_format format;
     int ok;
@@ -401,6 +708,13 @@ int main(void)
     test_counts();
     test_factorial();
     test_threads();
+    test_one_shot();
+    test_bounds_against_the_worst();
+    test_names_and_versions();
+    test_cancel();
+    test_factorial_threads();
+    test_flush();
+    test_thread_counts();
     if (failures != 0) fprintf(stderr, "%d checks failed\n", failures);
     return failures == 0 ? 0 : 1;
 }
