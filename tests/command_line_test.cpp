@@ -612,6 +612,94 @@ TEST(CommandLine, NoThreadsAndNoMemory)
     EXPECT_EQ(text(getFile(dir / "err")), "zorbaton: 3000000: не хватает памяти\n");
 }
 
+// The threads zorbaton holds at its first write, into a pipe left full so that the write
+// waits; -1 where /proc does not show them.
+int threadsAtFirstWrite(const TempDir& dir, const std::vector<std::string>& args)
+{
+    int out[2];
+    if (::pipe2(out, O_NONBLOCK) != 0) return -1;
+    const Bytes fill(4096, 0);
+    while (::write(out[1], fill.data(), fill.size()) > 0) {}
+    while (::write(out[1], fill.data(), 1) > 0) {}
+    ::fcntl(out[0], F_SETFL, 0);
+    ::fcntl(out[1], F_SETFL, 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(::open("/dev/null", O_RDONLY), 0);
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::close(out[1]);
+        if (::chdir(dir.path().c_str()) != 0) std::_Exit(127);
+        std::vector<char*> argv{const_cast<char*>(ZORBATON_BINARY)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(ZORBATON_BINARY, argv.data());
+        std::_Exit(127);
+    }
+    ::close(out[1]);
+    const std::filesystem::path tasks = "/proc/" + std::to_string(child) + "/task";
+    // Waiting in write(1, ...) or writev(1, ...), on any of its threads.
+    const auto writing = [&] {
+        std::error_code e;
+        for (const auto& t : std::filesystem::directory_iterator(tasks, e)) {
+            const std::string call = slurp(t.path() / "syscall");
+            if (call.rfind("1 0x1 ", 0) == 0 || call.rfind("20 0x1 ", 0) == 0) return true;
+        }
+        return false;
+    };
+    int count = -1;
+    for (int i = 0; i < 2000 && count < 0; ++i) {
+        if (writing()) {
+            std::error_code e;
+            count = static_cast<int>(std::distance(std::filesystem::directory_iterator(tasks, e), {}));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    char buffer[65536];
+    while (::read(out[0], buffer, sizeof buffer) > 0) {}
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return count;
+}
+
+// Small work runs on the one thread, whatever -T says, and so does large work on -T 1;
+// large work on every core shares.
+TEST(CommandLine, ThreadsOnlyForWorkLargeEnough)
+{
+    TempDir dir;
+    putFile(dir / "t", Bytes(46, 1));
+    putFile(dir / "p.gz4", Bytes(256, 0x5A));
+    putFile(dir / "b.gz3", packedBlockOf5());
+    Bytes big(8u << 20);
+    std::mt19937 random(7);
+    for (auto& b : big) b = static_cast<std::uint8_t>(random() % 3);
+    putFile(dir / "big", big);
+    ASSERT_EQ(zorbaton(dir, "gzip2 big").status, 0);
+    if (threadsAtFirstWrite(dir, {"gzip2", "-c", "t"}) < 0) GTEST_SKIP() << "no /proc/PID/task/TID/syscall to be read";
+    const struct {
+        std::vector<std::string> args;
+        int threads;  // 0: more than one, on more than one core
+    } cases[] = {
+        {{"gzip2", "-c", "t"}, 1},
+        {{"gzip2", "-T", "0", "-c", "t"}, 1},
+        {{"ungzip4", "-c", "p.gz4"}, 1},
+        {{"ungzip3", "-c", "b.gz3"}, 1},
+        {{"ungzip2", "-T", "1", "-c", "big.gz2"}, 1},
+        {{"ungzip2", "-c", "big.gz2"}, 0},
+        {{"gzip2", "-c", "big"}, 0},
+    };
+    for (const auto& c : cases) {
+        const int n = threadsAtFirstWrite(dir, c.args);
+        if (c.threads != 0)
+            EXPECT_EQ(n, c.threads) << c.args.front() << " " << c.args.back();
+        else if (std::thread::hardware_concurrency() > 1)
+            EXPECT_GT(n, 1) << c.args.back();
+    }
+}
+
 // On a narrow terminal the progress line loses the beginning of a long name: it never
 // wraps, so each update takes the place of the last.
 TEST(CommandLine, ProgressLineFitsTheTerminal)
