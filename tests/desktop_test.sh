@@ -30,7 +30,7 @@ if has appstreamcli; then
   fi
 fi
 if has man; then
-  for page in "$share/man/man1/zorbaton.1.gz" "$share/man/man5/zorbaton.5.gz"; do
+  for page in "$share/man/man1/zorbaton.1.gz" "$share/man/man3/zorbaton.3.gz" "$share/man/man5/zorbaton.5.gz"; do
     warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' man --warnings -l "$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || { echo "$page: $warnings"; exit 1; }
   done
