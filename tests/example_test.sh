@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
-# The example program against the zorbaton program: the same bytes for each sample, back
-# again, and a refusal as its status.
-# usage: example_test.sh ZFILTER ZORBATON SAMPLES
+# The example programs against the zorbaton program: the same bytes for each sample, back
+# again, and a refusal as their status.
+# usage: example_test.sh ZFILTER ZBUFFER ZORBATON SAMPLES
 set -euo pipefail
 ZFILTER=$1
-ZORBATON=$2
-SAMPLES=$3
+ZBUFFER=$2
+ZORBATON=$3
+SAMPLES=$4
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
 for pair in "2 gzip2 mal46" "3 gzip3 ex302" "4 gzip4 kombi210"; do
   set -- $pair
   "$ZFILTER" pack "$1" <"$SAMPLES/$3" | cmp - <("$ZORBATON" "$2" -c "$SAMPLES/$3")
   "$ZFILTER" pack "$1" <"$SAMPLES/$3" | "$ZFILTER" restore "$1" | cmp - "$SAMPLES/$3"
+  "$ZBUFFER" pack "$1" "$SAMPLES/$3" >"$WORK/packed"
+  cmp "$WORK/packed" <("$ZORBATON" "$2" -c "$SAMPLES/$3")
+  "$ZBUFFER" restore "$1" "$WORK/packed" | cmp - "$SAMPLES/$3"
 done
-status=0
-printf '\003' | "$ZFILTER" pack 2 >/dev/null 2>&1 || status=$?
-[ "$status" -eq 1 ]
+printf '\003' >"$WORK/three"
+for refused in "$ZFILTER pack 2 <$WORK/three" "$ZBUFFER pack 2 $WORK/three"; do
+  status=0
+  sh -c "$refused" >/dev/null 2>"$WORK/err" || status=$?
+  [ "$status" -eq 1 ] || { echo "$refused: status $status"; exit 1; }
+done
+[ "$(cat "$WORK/err")" = "zbuffer: ZORBATON_NOT_TERNARY" ]
