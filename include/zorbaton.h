@@ -157,9 +157,8 @@ ZORBATON_API zorbaton_stream* zorbaton_restore_new(zorbaton_format format, zorba
    output is the same byte for byte at any number, and so is every status and where it
    comes. .gz2 packs and restores in pieces side by side; an over-long .gz3 or .gz4 is
    reduced side by side; packing .gz3 and .gz4 and restoring the first block take one
-   thread in any case. Threads start only for work of more than one piece (256 KiB of
-   input packing .gz2, 128 KiB restoring it, 512 KiB of an over-long .gz3 or .gz4), and
-   end with zorbaton_finish. Before the first feed only: ZORBATON_MISUSE after it, and
+   thread in any case. Threads start only for work of more than one piece (a few hundred
+   KiB of input), and end with zorbaton_finish. Before the first feed only: ZORBATON_MISUSE after it, and
    for a NULL stream. */
 ZORBATON_API zorbaton_status zorbaton_stream_threads(zorbaton_stream* s, unsigned threads);
 
@@ -201,8 +200,9 @@ ZORBATON_API void zorbaton_free(zorbaton_stream* s);
    "1" for every n below 1 down to -2147483648. threads 0 means every core the process may
    run on, and so does any number above that; 1 is the calling thread alone. progress,
    when not NULL, is called from the calling thread a few times a second while the work
-   goes on, and with 1 at its end; when it returns non-zero the work stops at its next
-   step, the call returns ZORBATON_CANCELLED, and nothing has been written. The digits go
+   goes on, and with 1 at its end; when it returns non-zero the call returns
+   ZORBATON_CANCELLED at once, having written nothing (the work already begun ends on its
+   own at its next step, on the library's thread, and frees what it holds). The digits go
    to write once they are all known. ZORBATON_OUT_OF_RANGE for n above
    ZORBATON_FACTORIAL_MAX or below -2147483648; ZORBATON_MISUSE for a NULL write. */
 ZORBATON_API zorbaton_status zorbaton_factorial(long long n, unsigned threads, zorbaton_write_fn write, void* user,
