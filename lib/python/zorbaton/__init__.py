@@ -30,8 +30,6 @@ __all__ = ["pack", "restore", "Packer", "Restorer", "factorial", "Error", "Damag
 
 GZ2, GZ3, GZ4 = 2, 3, 4
 
-_STATUS_NAMES = ["OK", "NOT_TERNARY", "DAMAGED", "NOT_A_BLOCK", "BLOCK_MINIMUM", "NOT_A_PERMUTATION",
-                 "OUT_OF_RANGE", "WRITE_FAILED", "NO_MEMORY", "MISUSE"]
 _OK, _DAMAGED, _NO_MEMORY, _MISUSE = 0, 2, 8, 9
 
 
@@ -55,12 +53,14 @@ def _load():
 
 _lib = _load()
 _WRITE = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_size_t)
-_PROGRESS = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_double)
+_PROGRESS = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_double)
 
 _lib.zorbaton_version.restype = ctypes.c_char_p
 _lib.zorbaton_version.argtypes = []
 _lib.zorbaton_message.restype = ctypes.c_char_p
 _lib.zorbaton_message.argtypes = [ctypes.c_int]
+_lib.zorbaton_status_name.restype = ctypes.c_char_p
+_lib.zorbaton_status_name.argtypes = [ctypes.c_int]
 for _new in (_lib.zorbaton_pack_new, _lib.zorbaton_restore_new):
     _new.restype = ctypes.c_void_p
     _new.argtypes = [ctypes.c_int, _WRITE, ctypes.c_void_p]
@@ -84,7 +84,7 @@ class Error(Exception):
 
     def __init__(self, code):
         self.code = code
-        self.status = _STATUS_NAMES[code] if 0 <= code < len(_STATUS_NAMES) else "MISUSE"
+        self.status = _lib.zorbaton_status_name(code).decode("ascii")[len("ZORBATON_"):]
         super().__init__(_lib.zorbaton_message(code).decode("utf-8"))
 
 
