@@ -74,6 +74,10 @@ public:
     {
         if (!failed_ && n > 0 && !out_.write(data, n)) failed_ = true;
     }
+    void writeAll(const std::vector<Span>& spans, Cores& cores)
+    {
+        if (!failed_ && !out_.writeAll(spans, cores)) failed_ = true;
+    }
 
 private:
     Output& out_;
@@ -287,30 +291,28 @@ class HeldBack {
 public:
     explicit HeldBack(Output& out) : out_(out) {}
     bool failed() const { return out_.failed(); }
-    void put(const std::uint8_t* values, std::size_t n)
+    // The spans of a round in order, written at once; the last value of them waits.
+    void putAll(std::vector<Span>& spans, Cores& cores)
     {
-        if (n == 0) return;
-        if (held_) out_.write(&last_, 1);
-        out_.write(values, n - 1);
-        last_ = values[n - 1];
+        std::erase_if(spans, [](const Span& s) { return s.size == 0; });
+        if (spans.empty()) return;
+        const std::uint8_t last = spans.back().data[spans.back().size - 1];
+        spans.back().size -= 1;
+        if (held_) {
+            waiting_ = last_;
+            spans.insert(spans.begin(), Span{&waiting_, 1, spans.front().part});
+        }
+        out_.writeAll(spans, cores);
+        last_ = last;
         held_ = true;
     }
-    void putTwos(std::uint64_t n)
-    {
-        static const std::vector<std::uint8_t> twos(outputChunk, 2);
-        for (; n > 0;) {
-            const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(n, twos.size()));
-            put(twos.data(), k);
-            n -= k;
-        }
-    }
-    void putOne(std::uint8_t value) { put(&value, 1); }
     // Whether the stream ended in its terminator, which is dropped.
     bool terminated() const { return held_ && last_ == 1; }
 
 private:
     SteadyOutput out_;
     std::uint8_t last_ = 0;
+    std::uint8_t waiting_ = 0;  // the last value before, on its way out
     bool held_ = false;
 };
 
@@ -399,6 +401,9 @@ private:
             // As if a code began at the piece: its first run is set right when joined.
             piece.count = decode(p, size, piece.values.get(), piece.trail);
         });
+        static const std::vector<std::uint8_t> twos(outputChunk, 2);
+        static constexpr std::uint8_t digits[2] = {0, 1};
+        spans_.clear();
         for (std::size_t k = 0; k < pieces; ++k) {
             const Piece& piece = pieces_[k];
             if (!piece.hasOne) {
@@ -407,12 +412,17 @@ private:
             }
             // The first run, with the 0s carried in: its pairs are 2s, an odd one makes a 0.
             const std::uint64_t zeros = zeros_ + piece.lead;
-            values_.putTwos(zeros / 2);
-            values_.putOne(zeros % 2 == 0 ? 1 : 0);
+            for (std::uint64_t n = zeros / 2; n > 0;) {
+                const std::size_t m = static_cast<std::size_t>(std::min<std::uint64_t>(n, twos.size()));
+                spans_.push_back({twos.data(), m, static_cast<unsigned>(k)});
+                n -= m;
+            }
+            spans_.push_back({&digits[zeros % 2 == 0 ? 1 : 0], 1, static_cast<unsigned>(k)});
             const std::size_t skip = static_cast<std::size_t>(piece.lead / 2 + 1);  // what the piece made of it alone
-            values_.put(piece.values.get() + skip, piece.count - skip);
+            spans_.push_back({piece.values.get() + skip, piece.count - skip, static_cast<unsigned>(k)});
             zeros_ = piece.trail;
         }
+        values_.putAll(spans_, cores_);
     }
 
     HeldBack values_;
@@ -420,6 +430,7 @@ private:
     std::size_t piece_ = restorePiece;
     Batcher batch_{restoreBatch};
     std::vector<Piece> pieces_;
+    std::vector<Span> spans_;  // a round's values in order, on their way out
     std::uint64_t zeros_ = 0;  // since the last 1, carried into the next piece
 };
 

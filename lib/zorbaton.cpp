@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "core/cores.h"
 #include "core/worker.h"
 #include "formats/codec.h"
 #include "lib/bounds.h"
@@ -51,6 +52,9 @@ unsigned threadsFor(unsigned asked)
     return asked == 0 ? cores : std::min(asked, cores);
 }
 
+// Below this, one core copies a round's output faster than several start on it.
+constexpr std::size_t sharedCopy = std::size_t{1} << 20;
+
 // The caller's buffer as an Output: a write past its end stops the work.
 class BufferOutput final : public Output {
 public:
@@ -63,6 +67,33 @@ public:
         }
         std::memcpy(dst_ + used_, data, size);
         used_ += size;
+        return true;
+    }
+    // Each span into its own place, side by side when there is enough to share.
+    bool writeAll(const std::vector<Span>& spans, Cores& cores) override
+    {
+        std::vector<std::size_t> at(spans.size() + 1, used_);
+        for (std::size_t k = 0; k < spans.size(); ++k) at[k + 1] = at[k] + spans[k].size;
+        if (at.back() - used_ > capacity_ - used_) {
+            full_ = true;
+            return false;
+        }
+        const auto copy = [&](std::size_t k) {
+            if (spans[k].size > 0) std::memcpy(dst_ + at[k], spans[k].data, spans[k].size);
+        };
+        if (at.back() - used_ < sharedCopy || spans.empty()) {
+            for (std::size_t k = 0; k < spans.size(); ++k) copy(k);
+        } else {
+            // Part p's spans on the thread that ran part p, from its own cache: twice as
+            // fast as copying them on whichever thread comes.
+            std::vector<std::size_t> first(spans.back().part + 2, spans.size());
+            for (std::size_t k = spans.size(); k-- > 0;) first[spans[k].part] = k;
+            for (std::size_t p = first.size() - 1; p-- > 0;) first[p] = std::min(first[p], first[p + 1]);
+            cores.run(first.size() - 1, [&](unsigned p) {
+                for (std::size_t k = first[p]; k < first[p + 1]; ++k) copy(k);
+            });
+        }
+        used_ = at.back();
         return true;
     }
     std::size_t used() const { return used_; }

@@ -429,6 +429,29 @@ static void test_one_shot(void)
     }
 }
 
+/* Large enough for every core, with a run of 2s longer than a round: each round's values
+   go into their places side by side, and come out as a stream restores them. */
+static void test_one_shot_on_every_core(void)
+{
+    const size_t n = (size_t)12 << 20;
+    unsigned char* input = malloc(n);
+    unsigned char* packed = malloc(zorbaton_pack_bound(ZORBATON_GZ2, n));
+    unsigned char* back = malloc(n);
+    size_t got = 0, back_size = 0;
+    unsigned threads;
+    make_ternary(input, n);
+    memset(input + (n / 3), 2, (size_t)3 << 20);
+    for (threads = 0; threads <= 3; threads += 3) {
+        CHECK(zorbaton_pack(ZORBATON_GZ2, input, n, packed, zorbaton_pack_bound(ZORBATON_GZ2, n), &got, threads) == ZORBATON_OK);
+        memset(back, 7, n);
+        CHECK(zorbaton_restore(ZORBATON_GZ2, packed, got, back, n, &back_size, threads) == ZORBATON_OK);
+        CHECK(back_size == n && memcmp(back, input, n) == 0);
+    }
+    free(input);
+    free(packed);
+    free(back);
+}
+
 /* The bounds hold for the inputs that make the most: all 0 packs .gz2 into exactly its
    bound, all 0xff restores .gz2 into a byte less than its own; the largest words and the
    permutation of the largest rank. */
@@ -711,6 +734,7 @@ int main(void)
     test_one_shot();
     test_bounds_against_the_worst();
     test_names_and_versions();
+    test_one_shot_on_every_core();
     test_cancel();
     test_factorial_threads();
     test_flush();
