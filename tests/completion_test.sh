@@ -22,11 +22,13 @@ expect() {
   [ "$got" = "$2" ] || { echo "'$1': offered '$got', not '$2'"; fail=1; }
 }
 expect "zorbaton ungz" "ungzip2 ungzip3 ungzip4"
-expect "zorbaton factorial -" "-o --output -f --force -q --quiet -v --verbose --help"
+expect "zorbaton factorial -" "-o --output -f --force -q --quiet -v --verbose -T --threads --help"
+expect "zorbaton gzip2 -T " "0 1"
 expect "zorbaton factorial -o " "<files>"
 expect "zorbaton ungzip2 " "<files *.gz2>"
-expect "zorbaton ungzip4 --t" "--test"
-expect "zorbaton gzip2 --t" ""
+expect "zorbaton ungzip4 --te" "--test"
+expect "zorbaton gzip2 --te" ""
+expect "zorbaton gzip2 --th" "--threads"
 expect "zorbaton gzip2 -- -" "<files>"
 expect "zorbaton ungzip3 -- -" "<files *.gz3>"
 exit $fail
