@@ -165,6 +165,8 @@ bool forTheWindow(int argc, char* argv[])
             if (known->value && eq == std::string::npos && ++i == argc) return false;
             continue;
         }
+        // A subcommand's name is the subcommand, whatever files the folder holds.
+        if (operationNamed(a.c_str()) != nullptr) return false;
         struct stat st {};
         if (++files > 1 || (a.rfind("file:", 0) != 0 && ::stat(a.c_str(), &st) != 0)) return false;
     }

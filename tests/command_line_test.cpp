@@ -335,6 +335,13 @@ TEST(CommandLine, UsageErrorsAndStrictDispatch)
         EXPECT_EQ(run.status, 1) << "the window, with no display";
         EXPECT_EQ(run.err, "zorbaton: the window cannot open a display (the subcommands need none: zorbaton --help)\n");
     }
+    // A file or a folder named like a subcommand leaves the subcommand a subcommand;
+    // ./gzip2 names the file.
+    putFile(dir / "gzip2", hex("00 01"));
+    std::filesystem::create_directory(dir / "ungzip4");
+    EXPECT_EQ(zorbaton(dir, "gzip2", text(hex("00 01"))).out, text(hex("0E")));
+    EXPECT_EQ(zorbaton(dir, "ungzip4", text(hex("00"))).out, text(identity()));
+    EXPECT_EQ(zorbaton(dir, "./gzip2").status, 1) << "the window, with no display";
 }
 
 TEST(CommandLine, HelpNamesEveryButtonAndVersionTheRelease)
@@ -693,10 +700,11 @@ TEST(CommandLine, ThreadsOnlyForWorkLargeEnough)
     };
     for (const auto& c : cases) {
         const int n = threadsAtFirstWrite(dir, c.args);
-        if (c.threads != 0)
+        if (c.threads != 0) {
             EXPECT_EQ(n, c.threads) << c.args.front() << " " << c.args.back();
-        else if (std::thread::hardware_concurrency() > 1)
+        } else if (std::thread::hardware_concurrency() > 1) {
             EXPECT_GT(n, 1) << c.args.back();
+        }
     }
 }
 
