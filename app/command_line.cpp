@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -27,6 +28,19 @@ using namespace Module1;
 namespace {
 
 constexpr int usageError = 2;
+
+// What went to standard output through stdio, checked as every other output is: a full
+// disk or a closed pipe ends in status 1, with the message of a failed write.
+int withStdoutChecked(int status, bool quiet = false)
+{
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    const int error = errno != 0 ? errno : EIO;
+    if (!quiet)
+        std::fprintf(stderr, "zorbaton: (standard output): %s: %s\n", zorbaton_message(ZORBATON_WRITE_FAILED),
+                     std::strerror(error));
+    return 1;
+}
 
 int usage(const std::string& what)
 {
@@ -70,7 +84,7 @@ int help()
                 "system's reason after a failed read or write. A file that fails is left\n"
                 "unwritten and the next ones still go. Exit status: 0 when every file ended in\n"
                 "\"ok\" and nothing else, 1 otherwise, 2 for a wrong command line.\n");
-    return 0;
+    return withStdoutChecked(0);
 }
 
 bool restores(const Operation& op) { return *op.file.inSuffix != '\0'; }
@@ -264,6 +278,7 @@ int runSubcommand(const CommandOptions& given)
         for (const std::string& name : o.files)
             if (!runOnFile(o, name, reports, totals)) status = 1;
         if (totals.files > 1) listLine(totals.packed, totals.restored, "(totals)");
+        if (o.list) status = withStdoutChecked(status, o.quiet);
     }
     setPlatform(previous);
     return status;
@@ -278,7 +293,7 @@ std::optional<int> runCommandLine(int argc, char* argv[])
     if (argc == 2 && (first == "-h" || first == "--help")) return help();
     if (argc == 2 && (first == "-V" || first == "--version")) {
         std::printf("zorbaton %s\n", zorbaton_version());
-        return 0;
+        return withStdoutChecked(0);
     }
     const Operation* op = operationNamed(first.c_str());
     if (op == nullptr)

@@ -364,6 +364,15 @@ TEST(CommandLine, HelpNamesEveryButtonAndVersionTheRelease)
     const Outcome version = zorbaton(dir, "--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("zorbaton ") + ZORBATON_VERSION + "\n");
+    // What goes to standard output through stdio is checked as every output is.
+    putFile(dir / "p.gz4", Bytes{0});
+    for (const char* args : {"--help", "--version", "gzip2 --help", "ungzip4 -l p.gz4", "ungzip4 -l p.gz4 p.gz4"}) {
+        SCOPED_TRACE(args);
+        const std::string command = "cd '" + dir.path().string() + "' && '" + ZORBATON_BINARY + "' " + args + " >/dev/full 2>err";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+        EXPECT_EQ(text(getFile(dir / "err")), "zorbaton: (standard output): ошибка записи файла: No space left on device\n");
+    }
 }
 
 // The output's permission bits are the input's, never more than a replaced file had, and
