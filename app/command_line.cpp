@@ -156,24 +156,48 @@ std::string refusal(const CommandOptions& o)
     return {};
 }
 
-// The output of a name, under -f's rule: a file that stands is replaced only with it.
+// Whether a file is the input itself: the same file through any name or link.
+bool isInput(const struct stat& st, const struct stat* input)
+{
+    return input != nullptr && st.st_dev == input->st_dev && st.st_ino == input->st_ino;
+}
+
+// The output of a name, under -f's rule: a file that stands is replaced only with it, and
+// the input never, not even with it.
 std::unique_ptr<Sink> outputFile(const std::string& path, const struct stat* input, const CommandOptions& o, TerminalReports& reports)
 {
+    struct stat st {};
+    const bool there = ::stat(path.c_str(), &st) == 0;  // through links, as the kernel goes
+    const auto refused = [&](const std::string& why) {
+        reports.say(path, why);
+        return nullptr;
+    };
+    constexpr const char* itself = "is the input; it is never replaced by its own output";
+    if (there && isInput(st, input)) return refused(itself);
     if (o.output) {
-        if (const std::optional<int> fd = openDirect(path)) {
+        std::optional<int> fd = openDirect(path);
+        if (!fd) {
+            if (there && !o.force && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+                return refused("already exists; -f replaces it");
+            fd = openThroughLink(path);
+        }
+        if (fd) {
             if (*fd < 0) return std::make_unique<FailedSink>(errno, path);
+            if (::fstat(*fd, &st) == 0 && isInput(st, input)) {
+                ::close(*fd);
+                return refused(itself);
+            }
+            // A file reached through a link is written into as it stands, from its start.
+            if (S_ISREG(st.st_mode) && ::ftruncate(*fd, 0) != 0) {
+                const int error = errno;
+                ::close(*fd);
+                return std::make_unique<FailedSink>(error, path);
+            }
             return std::make_unique<FdSink>(*fd, true, path);
         }
     }
-    // A link that -o names is written through; a link in the place of a default output is replaced.
-    const std::optional<std::string> target = o.output ? throughLinks(path) : path;
-    if (!target) return std::make_unique<FailedSink>(ELOOP, path);
-    struct stat st {};
-    if (!o.force && ::lstat(target->c_str(), &st) == 0) {
-        reports.say(*target, "already exists; -f replaces it");
-        return nullptr;
-    }
-    return std::make_unique<FileSink>(*target, OutputRules{input, o.force});
+    if (!o.force && ::lstat(path.c_str(), &st) == 0) return refused("already exists; -f replaces it");
+    return std::make_unique<FileSink>(path, OutputRules{input, o.force});
 }
 
 // What -l shows of one file, or of all of them: gzip's columns.

@@ -5,21 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <filesystem>
 
 namespace Module1 {
 
-std::optional<std::string> throughLinks(std::string path)
+std::optional<int> openThroughLink(const std::string& path)
 {
-    for (int hops = 0; hops < 40; ++hops) {
-        char target[PATH_MAX];
-        const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
-        if (n < 0) return path;  // no link: the chain ends here
-        const std::filesystem::path next(std::string(target, static_cast<std::size_t>(n)));
-        path = next.is_absolute() ? next.string() : (std::filesystem::path(path).parent_path() / next).string();
-    }
-    return std::nullopt;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
+    // No O_CREAT: a link planted towards a name that is not there makes nothing.
+    return ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
 }
 
 std::optional<int> openDirect(const std::string& path)

@@ -1,8 +1,9 @@
 #pragma once
 // Where the command line writes what -o names, as a shell's redirection would: a name
 // for an open descriptor (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is that descriptor; a
-// device, a pipe or a socket is written as it stands; a link is followed to the name it
-// points to, and what stands there is made whole and atomically, as every output is.
+// device, a pipe or a socket is written as it stands; a link is opened as it stands, so
+// that the kernel follows it with its own protections, and the file it reaches is
+// written into; a regular file is made whole and atomically, as every output is.
 #include <optional>
 #include <string>
 
@@ -10,8 +11,10 @@
 
 namespace Module1 {
 
-// Where the chain of links that starts at path ends; none for a loop.
-std::optional<std::string> throughLinks(std::string path);
+// A link's file opened for writing, as a shell's > opens it, but never made when the link
+// leads nowhere: its descriptor, -1 with errno set when it fails; none for a name that is
+// no link.
+std::optional<int> openThroughLink(const std::string& path);
 
 // The name opened directly for writing when it is no regular file but is there to be
 // written (a descriptor, a device, a pipe, a socket): its descriptor, -1 with errno set

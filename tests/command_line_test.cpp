@@ -244,7 +244,22 @@ TEST(CommandLine, EachCaseAsTheWindowWouldHaveIt)
         {"-o names the output", "gzip2 -o x.gz2 t", "", 0, "", "", {{"x.gz2", hex("66")}, {"t.gz2", absent}}},
         {"-o bundled, and long", "ungzip2 -vox p --output=y", "", 0, "zorbaton: p.gz2: ok\n", "",
          {{"x", absent}, {"y", hex("00 01 02 01")}}},
-        {"-o writes through a link", "gzip2 -o link.gz2 t", "", 0, "", "", {{"target.gz2", hex("66")}}},
+        {"-o never makes a link's missing target", "gzip2 -f -o link.gz2 t", "", 1,
+         "zorbaton: link.gz2: ошибка записи файла: No such file or directory\n", "", {{"target.gz2", absent}}},
+        {"-o keeps the file a link reaches", "gzip2 -o tolink.gz2 t", "", 1,
+         "zorbaton: tolink.gz2: already exists; -f replaces it\n", "", {{"old.gz2", hex("FF FF")}}},
+        {"-f -o writes into the file a link reaches", "gzip2 -f -o tolink.gz2 t", "", 0, "", "", {{"old.gz2", hex("66")}}},
+        {"the input is never its own output", "gzip2 -f -o t t", "", 1,
+         "zorbaton: t: is the input; it is never replaced by its own output\n", "", {{"t", hex("00 01 02 01")}}},
+        {"nor through a link", "gzip2 -f -o tlink t", "", 1,
+         "zorbaton: tlink: is the input; it is never replaced by its own output\n", "", {{"t", hex("00 01 02 01")}}},
+        {"nor through a hard link", "gzip2 -f -o thard t", "", 1,
+         "zorbaton: thard: is the input; it is never replaced by its own output\n", "", {{"t", hex("00 01 02 01")}}},
+        {"nor a damaged archive", "ungzip2 -f -o damaged.gz2 damaged.gz2", "", 1,
+         "zorbaton: damaged.gz2: is the input; it is never replaced by its own output\n", "", {{"damaged.gz2", hex("0A")}}},
+        {"and the next files still go", "gzip2 -f same one", "", 1,
+         "zorbaton: same.gz2: is the input; it is never replaced by its own output\n", "",
+         {{"same", hex("01")}, {"one.gz2", hex("03")}}},
         {"-o keeps an existing file", "gzip2 -o old.gz2 t", "", 1, "zorbaton: old.gz2: already exists; -f replaces it\n", "",
          {{"old.gz2", hex("FF FF")}}},
         {"-o onto a device", "gzip2 -o /dev/null t", "", 0, "", "", {{"t.gz2", absent}}},
@@ -297,6 +312,11 @@ TEST(CommandLine, EachCaseAsTheWindowWouldHaveIt)
         putFile(dir / "perm.gz4", hex("00"));
         putFile(dir / "empty.gz3", {});
         std::filesystem::create_symlink("target.gz2", dir / "link.gz2");
+        std::filesystem::create_symlink("old.gz2", dir / "tolink.gz2");
+        std::filesystem::create_symlink("t", dir / "tlink");
+        std::filesystem::create_hard_link(dir / "t", dir / "thard");
+        putFile(dir / "same", hex("01"));
+        std::filesystem::create_hard_link(dir / "same", dir / "same.gz2");
         const Outcome run = zorbaton(dir, c.args, c.input);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.err);
@@ -309,6 +329,46 @@ TEST(CommandLine, EachCaseAsTheWindowWouldHaveIt)
         }
     }
     EXPECT_EQ(exists("/dev/stdin.gz2") || exists("/dev/stdin.out"), madeInDevBefore) << "a file was made in /dev";
+}
+
+// Links another user planted in a sticky, world-writable folder: the kernel refuses to
+// follow them for root (fs.protected_symlinks), and -o goes through the kernel, as the
+// shell's > does, so nothing reaches the file they name, and no missing one is made.
+TEST(CommandLine, LinksPlantedInASharedFolder)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root follows another user's link past the protection";
+    const char* sysctl = "/proc/sys/fs/protected_symlinks";
+    const std::string before = slurp(sysctl);
+    if (before.empty() || !std::ofstream(sysctl).write("1\n", 2)) GTEST_SKIP() << "fs.protected_symlinks cannot be set here";
+    struct Restore {
+        std::string value;
+        ~Restore() { std::ofstream("/proc/sys/fs/protected_symlinks") << value; }
+    } restore{before};
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    putFile(dir / "t", hex("00 01 02 01"));
+    putFile(dir / "victim", hex("AA"));
+    const std::filesystem::path sticky = dir / "sticky";
+    std::filesystem::create_directory(sticky);
+    ::chmod(sticky.c_str(), 01777);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(1);
+        const bool planted = ::symlink((dir / "victim").c_str(), (sticky / "out.gz2").c_str()) == 0 &&
+                             ::symlink((dir / "made").c_str(), (sticky / "new.gz2").c_str()) == 0;
+        std::_Exit(planted ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the links could not be planted";
+    for (const char* args : {"gzip2 -f -o sticky/out.gz2 t", "gzip2 -o sticky/new.gz2 t", "gzip2 -f -o sticky/new.gz2 t"}) {
+        SCOPED_TRACE(args);
+        const Outcome run = zorbaton(dir, args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("ошибка записи файла"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(getFile(dir / "victim"), hex("AA"));
+    EXPECT_FALSE(exists(dir / "made"));
 }
 
 // Anything that is no subcommand, no file and no option of Qt's is a usage error, never
