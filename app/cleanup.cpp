@@ -23,6 +23,9 @@ extern "C" void removeAndDie(int sig)
     std::raise(sig);
 }
 
+// Which of 0, 1 and 2 were closed: set once at start, before any thread.
+bool closed[3] = {false, false, false};
+
 }  // namespace
 
 void installSignalCleanup()
@@ -45,11 +48,14 @@ void openStandardDescriptors()
 {
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        closed[fd] = true;
         // The lowest free number: this one, as the ones below it are open.
         const int opened = ::open("/dev/null", O_RDWR);
         if (opened != fd) std::_Exit(127);  // not even /dev/null: nothing safe is left to do
     }
 }
+
+bool closedAtStart(int fd) { return fd >= 0 && fd <= 2 && closed[fd]; }
 
 void removeOnSignal(const char* path) { pending.store(path); }
 

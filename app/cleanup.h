@@ -11,6 +11,9 @@ void installSignalCleanup();
 // Opens /dev/null on each of standard input, output and error that is closed, so that no
 // file opened later takes its number and gets the messages meant for it.
 void openStandardDescriptors();
+// Whether standard input, output or error (0, 1, 2) was closed when the program started:
+// data read from it or written to it then fails, as with no descriptor at all (EBADF).
+bool closedAtStart(int fd);
 
 // The name to remove should a signal come, until forgetOnSignal; the text must stay as it
 // is until then. One at a time. It may be given before the file is made, so that no moment

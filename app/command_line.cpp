@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cleanup.h"
 #include "app/command_options.h"
 #include "app/command_output.h"
 #include "app/descriptor_name.h"
@@ -30,12 +31,14 @@ namespace {
 constexpr int usageError = 2;
 
 // What went to standard output through stdio, checked as every other output is: a full
-// disk or a closed pipe ends in status 1, with the message of a failed write.
+// disk, a closed pipe or a descriptor closed from the start ends in status 1, with the
+// message of a failed write.
 int withStdoutChecked(int status, bool quiet = false)
 {
     errno = 0;
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
-    const int error = errno != 0 ? errno : EIO;
+    const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (written && !closedAtStart(STDOUT_FILENO)) return status;
+    const int error = written ? EBADF : errno != 0 ? errno : EIO;
     if (!quiet)
         std::fprintf(stderr, "zorbaton: (standard output): %s: %s\n", zorbaton_message(ZORBATON_WRITE_FAILED),
                      std::strerror(error));
@@ -156,6 +159,15 @@ std::string refusal(const CommandOptions& o)
     return {};
 }
 
+// Standard output, unless it was closed when the program started: then what goes there
+// fails, rather than vanish into the /dev/null put in its place.
+std::unique_ptr<Sink> standardOutput()
+{
+    constexpr const char* name = "(standard output)";
+    if (closedAtStart(STDOUT_FILENO)) return std::make_unique<FailedSink>(EBADF, name);
+    return std::make_unique<FdSink>(STDOUT_FILENO, false, name);
+}
+
 // Whether a file is the input itself: the same file through any name or link.
 bool isInput(const struct stat& st, const struct stat* input)
 {
@@ -226,7 +238,7 @@ bool runOnFile(const CommandOptions& o, const std::string& name, TerminalReports
                     [&](const Source& in) -> std::unique_ptr<Sink> {
                         if (o.test || o.list) return std::make_unique<CountingSink>(restored);
                         if (o.output) return outputFile(*o.output, in.file(), o, reports);
-                        if (names.standard || o.toStdout) return std::make_unique<FdSink>(STDOUT_FILENO, false, "(standard output)");
+                        if (names.standard || o.toStdout) return standardOutput();
                         if (names.base.empty()) return std::make_unique<FailedSink>();
                         return outputFile(names.base + op.file.outSuffix, in.file(), o, reports);
                     }};
@@ -274,7 +286,7 @@ int factorial(const CommandOptions& o, TerminalReports& reports)
         if (!out) return 1;
     } else {
         digits += '\n';
-        out = std::make_unique<FdSink>(STDOUT_FILENO, false, "(standard output)");
+        out = standardOutput();
     }
     out->write(reinterpret_cast<const std::uint8_t*>(digits.data()), digits.size());
     if (!out->commit()) {

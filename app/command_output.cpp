@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "app/cleanup.h"
+
 namespace Module1 {
 
 std::optional<int> openThroughLink(const std::string& path)
@@ -19,6 +21,10 @@ std::optional<int> openThroughLink(const std::string& path)
 std::optional<int> openDirect(const std::string& path)
 {
     if (const std::optional<int> fd = descriptorNamed(path)) {
+        if (closedAtStart(*fd)) {
+            errno = EBADF;  // not the /dev/null put there
+            return -1;
+        }
         // A copy of the very descriptor: its offset and its append mode stand.
         return ::fcntl(*fd, F_DUPFD_CLOEXEC, 3);
     }

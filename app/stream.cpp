@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/cleanup.h"
 #include "app/descriptor_name.h"
 #include "app/platform.h"
 #include "app/work_threads.h"
@@ -189,6 +190,10 @@ std::unique_ptr<FdSource> openSource(const std::string& path, bool streams, Work
     std::unique_ptr<FdSource> in;
     struct stat st {};
     const std::optional<int> descriptor = descriptorNamed(path);
+    if (streams && closedAtStart(path == "-" ? STDIN_FILENO : descriptor.value_or(-1))) {
+        reportFailure("ошибка чтения файла", {{}, EBADF});  // it reads the /dev/null put there
+        return nullptr;
+    }
     if (streams && path == "-") {
         in = std::make_unique<FdSource>(STDIN_FILENO, false);
     } else if (descriptor) {

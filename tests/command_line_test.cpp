@@ -527,14 +527,47 @@ TEST(CommandLine, ProcessSubstitutionIsReadAsAStream)
 // message lands in an output.
 TEST(CommandLine, ClosedStandardDescriptors)
 {
-    TempDir dir;
-    putFile(dir / "damaged.gz2", hex("0A"));
-    putFile(dir / "t", hex("00 01 02 01"));
-    const std::string z = "cd '" + dir.path().string() + "' && '" + ZORBATON_BINARY + "' ";
-    EXPECT_EQ(WEXITSTATUS(std::system((z + "ungzip2 damaged.gz2 <&- 2>&-").c_str())), 1);
-    EXPECT_EQ(getFile(dir / "damaged.out"), hex("00")) << "the message went into the output";
-    EXPECT_EQ(WEXITSTATUS(std::system((z + "gzip2 -v t <&- >&- 2>&-").c_str())), 0);
-    EXPECT_EQ(getFile(dir / "t.gz2"), hex("66"));
+    const std::string badIn = "zorbaton: -: ошибка чтения файла: Bad file descriptor\n";
+    const std::string badOut = "zorbaton: (standard output): ошибка записи файла: Bad file descriptor\n";
+    const struct {
+        const char* args;  // with the descriptors it closes; what it leaves open is caught
+        int status;
+        std::string err, out;
+        const char* file;  // made, when not null
+        Bytes bytes;
+    } cases[] = {
+        {"gzip2 -c t >&-", 1, badOut, "", nullptr, {}},
+        {"gzip2 <&- >&-", 1, badIn, "", nullptr, {}},
+        {"gzip2 <&-", 1, badIn, "", nullptr, {}},
+        {"ungzip4 <&-", 1, badIn, "", nullptr, {}},
+        {"ungzip4 /dev/stdin <&-", 1, "zorbaton: /dev/stdin: ошибка чтения файла: Bad file descriptor\n", "", nullptr, {}},
+        {"gzip2 -o /dev/stdout t >&-", 1, "zorbaton: /dev/stdout: ошибка записи файла: Bad file descriptor\n", "", nullptr, {}},
+        {"factorial 5 >&-", 1, badOut, "", nullptr, {}},
+        {"--version >&-", 1, badOut, "", nullptr, {}},
+        {"gzip2 -c t 2>&-", 0, "", text(hex("66")), nullptr, {}},
+        {"gzip2 -v t >&-", 0, "zorbaton: t: ok\n", "", "t.gz2", hex("66")},
+        {"gzip2 t <&- >&- 2>&-", 0, "", "", "t.gz2", hex("66")},
+        {"factorial -o f 5 <&- >&-", 0, "", "", "f", Bytes{'1', '2', '0'}},
+        // The message goes nowhere, not into the output that took the number 2.
+        {"ungzip2 damaged.gz2 <&- 2>&-", 1, "", "", "damaged.out", hex("00")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        TempDir dir;
+        putFile(dir / "damaged.gz2", hex("0A"));
+        putFile(dir / "t", hex("00 01 02 01"));
+        const std::string args = c.args;
+        std::string command = "cd '" + dir.path().string() + "' && '" + ZORBATON_BINARY + "' " + args;
+        if (args.find(" >&-") == std::string::npos) command += " >out";
+        if (args.find("2>&-") == std::string::npos) command += " 2>err";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status);
+        EXPECT_EQ(slurp(dir / "err"), c.err);
+        EXPECT_EQ(slurp(dir / "out"), c.out);
+        if (c.file) {
+            EXPECT_EQ(getFile(dir / c.file), c.bytes);
+        }
+    }
 }
 
 // With no plot to draw, the command line stops reading as soon as the answer is known.
