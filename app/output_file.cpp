@@ -92,6 +92,20 @@ std::string hiddenName(const std::string& folder)
     return name;
 }
 
+// The new file takes the input's group, and its owner where that may be given (root):
+// a file made in a setgid folder, or by root from another user's, would belong to others.
+// Where the group cannot be kept, its bits go, so that no one reads the output who could
+// not read the input. Returns the permission bits the file may then have.
+mode_t keepOwners(int fd, const struct stat& input, mode_t mode)
+{
+    const uid_t owner = ::geteuid() == 0 ? input.st_uid : static_cast<uid_t>(-1);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_gid == input.st_gid && (owner == static_cast<uid_t>(-1) || st.st_uid == owner))
+        return mode;
+    if (::fchown(fd, owner, input.st_gid) == 0) return mode;
+    return mode & ~mode_t{070};
+}
+
 }  // namespace
 
 void OutputFile::useNamedTemporaries(bool named) { namedOnly = named; }
@@ -123,6 +137,7 @@ OutputFile::OutputFile(const std::string& path, const OutputRules& rules) : path
             return;
         }
     }
+    if (rules.input != nullptr) mode = keepOwners(fd_, *rules.input, mode);
     if (::fchmod(fd_, mode) != 0) fail();
 }
 
@@ -165,7 +180,7 @@ bool OutputFile::nameUnnamed()
     return false;
 }
 
-// The contents, their mode and times, into a new hidden file, which takes the place of
+// The contents, their mode, owners and times, into a new hidden file, which takes the place of
 // the unnamed one.
 bool OutputFile::copyOut()
 {
@@ -174,7 +189,7 @@ bool OutputFile::copyOut()
     const int out = createHidden();
     if (out < 0) return false;
     off_t from = 0;
-    bool copied = ::fchmod(out, st.st_mode & 07777) == 0;
+    bool copied = ::fchmod(out, keepOwners(out, st, st.st_mode & 0777)) == 0;
     while (copied && from < st.st_size) {
         const ssize_t n = ::copy_file_range(fd_, &from, out, nullptr, static_cast<std::size_t>(st.st_size - from), 0);
         copied = n > 0 || (n < 0 && errno == EINTR);

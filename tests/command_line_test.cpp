@@ -371,6 +371,53 @@ TEST(CommandLine, LinksPlantedInASharedFolder)
     EXPECT_FALSE(exists(dir / "made"));
 }
 
+// An output keeps its input's group, and made by root its owner too, as gzip, xz and zstd
+// do: a setgid folder would give it the folder's group, root would own what it packed of
+// another's. Where the group cannot be kept, the group loses its bits.
+TEST(CommandLine, OwnersOfOutputs)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "files of other owners and groups are made by root";
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const std::filesystem::path shared = dir / "shared";  // a setgid folder of the group 4242
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(::chown(shared.c_str(), 0, 4242), 0);
+    ::chmod(shared.c_str(), 02777);
+    const struct {
+        const char* name;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        const char* as;  // the user who runs it: empty for root
+        uid_t madeOwner;
+        gid_t madeGroup;
+        mode_t madeMode;
+    } cases[] = {
+        {"secret", 0, 5151, 0640, "", 0, 5151, 0640},
+        {"theirs", 65534, 65534, 0600, "", 65534, 65534, 0600},
+        {"mine", 65534, 5151, 0640, "setpriv --reuid=65534 --regid=65534 --clear-groups ", 65534, 4242, 0600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path input = shared / c.name;
+        putFile(input, hex("00 01 02 01"));
+        ASSERT_EQ(::chown(input.c_str(), c.owner, c.group), 0);
+        ::chmod(input.c_str(), c.mode);
+        for (const char* args : {"gzip2 ", "ungzip2 "}) {
+            const std::string command = std::string("cd '") + shared.string() + "' && " + c.as + "'" + ZORBATON_BINARY + "' " +
+                                        args + c.name + " 2>&1";
+            ASSERT_EQ(std::system(command.c_str()), 0) << args;
+        }
+        for (const char* suffix : {".gz2", ".out"}) {
+            struct stat st {};
+            ASSERT_EQ(::stat((input.string() + suffix).c_str(), &st), 0) << suffix;
+            EXPECT_EQ(st.st_uid, c.madeOwner) << suffix;
+            EXPECT_EQ(st.st_gid, c.madeGroup) << suffix;
+            EXPECT_EQ(st.st_mode & 07777, c.madeMode) << suffix;
+        }
+    }
+}
+
 // Anything that is no subcommand, no file and no option of Qt's is a usage error, never
 // the window; where the window has no display it says so in one line.
 TEST(CommandLine, UsageErrorsAndStrictDispatch)
