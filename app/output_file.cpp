@@ -94,8 +94,8 @@ std::string hiddenName(const std::string& folder)
 
 // The new file takes the input's group, and its owner where that may be given (root):
 // a file made in a setgid folder, or by root from another user's, would belong to others.
-// Where the group cannot be kept, its bits go, so that no one reads the output who could
-// not read the input. Returns the permission bits the file may then have.
+// Where the group cannot be kept, the group it gets keeps only what others may do, so
+// that no one reads the output who could not read the input. Returns the permission bits the file may then have.
 mode_t keepOwners(int fd, const struct stat& input, mode_t mode)
 {
     const uid_t owner = ::geteuid() == 0 ? input.st_uid : static_cast<uid_t>(-1);
@@ -103,7 +103,8 @@ mode_t keepOwners(int fd, const struct stat& input, mode_t mode)
     if (::fstat(fd, &st) == 0 && st.st_gid == input.st_gid && (owner == static_cast<uid_t>(-1) || st.st_uid == owner))
         return mode;
     if (::fchown(fd, owner, input.st_gid) == 0) return mode;
-    return mode & ~mode_t{070};
+    // The group it got may do only what anyone could do with the input.
+    return (mode & ~mode_t{070}) | (mode & ((mode & 07) << 3));
 }
 
 }  // namespace

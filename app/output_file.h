@@ -13,7 +13,8 @@ namespace Module1 {
 struct OutputRules {
     // The regular file it is made from: the output gets its permission bits (no more than
     // a replaced file had), its times, its group and, made by root, its owner; where the
-    // group cannot be kept, no group bits. None: the usual bits under the umask.
+    // group cannot be kept, no more for the group than for others. None: the usual bits
+    // under the umask.
     const struct stat* input = nullptr;
     // false: a name that already stands is left to it, and the output fails with EEXIST.
     bool replace = true;
