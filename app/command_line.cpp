@@ -91,6 +91,12 @@ int help()
     return withStdoutChecked(0);
 }
 
+int version()
+{
+    std::printf("zorbaton %s\n", zorbaton_version());
+    return withStdoutChecked(0);
+}
+
 bool restores(const Operation& op) { return *op.file.inSuffix != '\0'; }
 
 bool isFile(const std::string& path)
@@ -145,18 +151,17 @@ bool isTerminal(const std::string& path)
 std::string refusal(const CommandOptions& o)
 {
     int toStdout = 0;
-    bool fromStdin = false;
+    bool fromTerminal = false;  // by any name: -, /dev/stdin, /dev/tty
     for (const std::string& name : o.files) {
         toStdout += toStandardOutput(o, name);
-        fromStdin = fromStdin || name == "-";
+        fromTerminal = fromTerminal || (name == "-" ? ::isatty(STDIN_FILENO) != 0 : isTerminal(name));
     }
     if (toStdout > 1) return "packed files cannot be joined: one file at a time to standard output";
-    if (o.force) return {};
+    if (o.force || !o.op->onFile()) return {};  // the factorial's digits are text
     // Every output of a file operation is binary: a terminal would take its bytes as commands.
     if ((toStdout > 0 && ::isatty(STDOUT_FILENO) != 0) || (o.output && isTerminal(*o.output)))
         return "binary data is not written to a terminal; -f writes it";
-    if (fromStdin && restores(*o.op) && ::isatty(STDIN_FILENO) != 0)
-        return "packed data is not read from a terminal; -f reads it";
+    if (fromTerminal && restores(*o.op)) return "packed data is not read from a terminal; -f reads it";
     return {};
 }
 
@@ -209,7 +214,8 @@ std::unique_ptr<Sink> outputFile(const std::string& path, const struct stat* inp
             return std::make_unique<FdSink>(*fd, true, path);
         }
     }
-    if (!o.force && ::lstat(path.c_str(), &st) == 0) return refused("already exists; -f replaces it");
+    // A folder is never replaced, with -f or without: the output fails on it.
+    if (!o.force && ::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return refused("already exists; -f replaces it");
     return std::make_unique<FileSink>(path, OutputRules{input, o.force});
 }
 
@@ -302,6 +308,7 @@ int runSubcommand(const CommandOptions& given)
 {
     CommandOptions o = given;
     if (o.help) return help();
+    if (o.version) return version();
     if (o.op->onFile() && o.files.empty()) o.files.push_back("-");  // a filter, as gzip is
     if (const std::string why = refusal(o); !why.empty()) return usage(why);
     setWorkThreads(o.threads);
@@ -327,12 +334,11 @@ std::optional<int> runCommandLine(int argc, char* argv[])
 {
     if (forTheWindow(argc, argv)) return std::nullopt;
     const std::string first = argv[1];
-    if (argc == 2 && (first == "-h" || first == "--help")) return help();
-    if (argc == 2 && (first == "-V" || first == "--version")) {
-        std::printf("zorbaton %s\n", zorbaton_version());
-        return withStdoutChecked(0);
-    }
+    // What comes after them is not looked at, as gzip does.
+    if (first == "-h" || first == "--help") return help();
+    if (first == "-V" || first == "--version") return version();
     const Operation* op = operationNamed(first.c_str());
+    if (op == nullptr && argc == 2 && windowOptionNeedsValue(first)) return usage(shownName(first) + " needs a value");
     if (op == nullptr)
         return usage(first.size() > 1 && first[0] == '-' ? "unknown option: " + shownName(first)
                                                          : "no such subcommand: " + shownName(first));

@@ -20,7 +20,7 @@ constexpr Flag flags[] = {
     {'k', "keep", nullptr},  // the input is always kept
     {'q', "quiet", &CommandOptions::quiet},     {'v', "verbose", &CommandOptions::verbose},
     {'t', "test", &CommandOptions::test},       {'l', "list", &CommandOptions::list},
-    {'h', "help", &CommandOptions::help},
+    {'h', "help", &CommandOptions::help},       {'V', "version", &CommandOptions::version},
 };
 
 const Flag* flagOf(char letter, const char* name)
@@ -39,13 +39,14 @@ void set(CommandOptions& o, const Flag& f)
 std::string conflicts(const CommandOptions& o)
 {
     const Operation& op = *o.op;
-    if (o.help) return {};
+    if (o.help || o.version) return {};
     if (!op.onFile()) {
         if (o.toStdout || o.test || o.list) return "factorial takes -o, -f, -q and -v only";
         return o.files.size() == 1 ? "" : "factorial takes one number";
     }
     if ((o.test || o.list) && !restores(op)) return std::string("-t and -l go with a restoring subcommand, not ") + op.command;
     if (o.test && o.list) return "-t and -l do not go together";
+    if (o.toStdout && (o.test || o.list)) return "-t and -l write no output: no -c with them";
     if (o.output && (o.toStdout || o.test || o.list)) return "-o names the only output: no -c, -t or -l with it";
     if (o.output && o.files.size() > 1) return "-o takes one file";
     for (const std::string& f : o.files)
@@ -141,18 +142,31 @@ std::variant<CommandOptions, std::string> readOptions(const Operation& op, int a
     return o;
 }
 
+namespace {
+
+// Qt's own options, and whether each takes the next word.
+struct QtOption {
+    const char* name;
+    bool value;
+};
+constexpr QtOption qt[] = {
+    {"platform", true}, {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
+    {"qmljsdebugger", true}, {"qwindowgeometry", true}, {"qwindowicon", true}, {"qwindowtitle", true},
+    {"session", true}, {"display", true}, {"geometry", true}, {"style", true}, {"stylesheet", true},
+    {"reverse", false}, {"widgetcount", false}, {"nograb", false}, {"dograb", false}, {"sync", false},
+};
+
+}  // namespace
+
+bool windowOptionNeedsValue(const std::string& word)
+{
+    if (word.size() < 2 || word[0] != '-' || word.find('=') != std::string::npos) return false;
+    const std::string name = word.substr(word.rfind("--", 0) == 0 ? 2 : 1);
+    return std::any_of(std::begin(qt), std::end(qt), [&](const QtOption& q) { return q.value && name == q.name; });
+}
+
 bool forTheWindow(int argc, char* argv[])
 {
-    // Qt's own options, and whether each takes the next word.
-    static const struct {
-        const char* name;
-        bool value;
-    } qt[] = {
-        {"platform", true}, {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
-        {"qmljsdebugger", true}, {"qwindowgeometry", true}, {"qwindowicon", true}, {"qwindowtitle", true},
-        {"session", true}, {"display", true}, {"geometry", true}, {"style", true}, {"stylesheet", true},
-        {"reverse", false}, {"widgetcount", false}, {"nograb", false}, {"dograb", false}, {"sync", false},
-    };
     int files = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];

@@ -17,6 +17,7 @@ struct CommandOptions {
     bool test = false;      // -t: restore into nothing
     bool list = false;      // -l: sizes only
     bool help = false;      // SUBCOMMAND --help
+    bool version = false;   // SUBCOMMAND --version
     unsigned threads = 0;   // -T N: the threads the work may take, 0 for every core
     std::optional<std::string> output;  // -o FILE
     std::vector<std::string> files;     // the number, for the factorial
@@ -29,6 +30,9 @@ std::variant<CommandOptions, std::string> readOptions(const Operation& op, int a
 // Whether the arguments are the window's: none, Qt's own options (-platform offscreen,
 // -style=fusion, ...), and at most one name of an existing file or a file: URI after them.
 bool forTheWindow(int argc, char* argv[]);
+
+// Whether the word is one of Qt's options that takes a value, given none with "=".
+bool windowOptionNeedsValue(const std::string& word);
 
 // A whole number with an optional sign, as the factorial takes it; none for anything else.
 std::optional<long long> wholeNumber(const std::string& s);

@@ -49,6 +49,10 @@ bool takeable(const std::string& path, const OutputRules& rules, mode_t& mode)
     mode = rules.input != nullptr ? rules.input->st_mode & 0777 : newFileMode();
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;  // never replaced, so say so whatever the rules
+        return false;
+    }
     if (!rules.replace) {
         errno = EEXIST;
         return false;
@@ -60,7 +64,7 @@ bool takeable(const std::string& path, const OutputRules& rules, mode_t& mode)
         return true;
     }
     if (!S_ISREG(st.st_mode)) {
-        errno = S_ISDIR(st.st_mode) ? EISDIR : EEXIST;  // a device or a pipe is never replaced
+        errno = EEXIST;  // a device or a pipe is never replaced
         return false;
     }
     if (::access(path.c_str(), W_OK) != 0) return false;

@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <csignal>
 #include <cstddef>
 
@@ -98,11 +100,20 @@ Shown onTerminal(const TempDir& dir, const std::vector<std::string>& args, const
     }
     std::jthread beside;
     if (terminal.during) beside = std::jthread(terminal.during);
+    // One that waits on the terminal for ever is ended after a minute, and fails.
+    std::jthread watchdog([child](std::stop_token stop) {
+        std::mutex m;
+        std::condition_variable_any wake;
+        std::unique_lock<std::mutex> lock(m);
+        wake.wait_for(lock, stop, std::chrono::seconds(60), [] { return false; });
+        if (!stop.stop_requested()) ::kill(child, SIGKILL);  // not yet waited for: still its own
+    });
     std::string shown;
     char buffer[4096];
     for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<std::size_t>(n));
     int status = 0;
     ::waitpid(child, &status, 0);
+    watchdog.request_stop();
     ::close(master);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, shown};
 }
@@ -263,6 +274,8 @@ TEST(CommandLine, EachCaseAsTheWindowWouldHaveIt)
         {"-o keeps an existing file", "gzip2 -o old.gz2 t", "", 1, "zorbaton: old.gz2: already exists; -f replaces it\n", "",
          {{"old.gz2", hex("FF FF")}}},
         {"-o onto a device", "gzip2 -o /dev/null t", "", 0, "", "", {{"t.gz2", absent}}},
+        {"-o onto a folder", "gzip2 -o folder t", "", 1, "zorbaton: folder: ошибка записи файла: Is a directory\n", "", {}},
+        {"-f -o onto a folder", "gzip2 -f -o folder t", "", 1, "zorbaton: folder: ошибка записи файла: Is a directory\n", "", {}},
         {"-o onto standard output", "gzip2 -o /dev/stdout t", "", 0, "", text(hex("66")), {}},
         {"the reason of a full disk", "gzip2 -o /dev/full t", "", 1,
          "zorbaton: /dev/full: ошибка записи файла: No space left on device\n", "", {}},
@@ -313,6 +326,7 @@ TEST(CommandLine, EachCaseAsTheWindowWouldHaveIt)
         putFile(dir / "empty.gz3", {});
         std::filesystem::create_symlink("target.gz2", dir / "link.gz2");
         std::filesystem::create_symlink("old.gz2", dir / "tolink.gz2");
+        std::filesystem::create_directory(dir / "folder");
         std::filesystem::create_symlink("t", dir / "tlink");
         std::filesystem::create_hard_link(dir / "t", dir / "thard");
         putFile(dir / "same", hex("01"));
@@ -428,7 +442,7 @@ TEST(CommandLine, UsageErrorsAndStrictDispatch)
     for (const char* args : {"nosuch t", "help", "ungzip5", "--hlep", "-v gzip2 t", "t u", "gzip2 -x t", "gzip2 --stdot t",
                              "gzip2 -c t u", "gzip2 - -", "gzip2 -o x t u", "gzip2 -o", "gzip2 -c -o x t", "gzip2 -t t",
                              "ungzip2 -t -l t", "gzip2 ''", "ungzip2 ''", "factorial", "factorial 2.5", "factorial 1 2", "factorial abc",
-                             "factorial -o", "factorial -c 5"}) {
+                             "factorial -o", "factorial -c 5", "ungzip2 -l -c t", "ungzip2 -t -c t", "-geometry"}) {
         SCOPED_TRACE(args);
         const Outcome run = zorbaton(dir, args);
         EXPECT_EQ(run.status, 2);
@@ -468,9 +482,12 @@ TEST(CommandLine, HelpNamesEveryButtonAndVersionTheRelease)
             EXPECT_LE(width, 80u) << line;
         }
     }
-    const Outcome version = zorbaton(dir, "--version");
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, std::string("zorbaton ") + ZORBATON_VERSION + "\n");
+    for (const char* args : {"--version", "--version x", "gzip2 -V", "factorial --version"}) {
+        const Outcome version = zorbaton(dir, args);
+        EXPECT_EQ(version.status, 0) << args;
+        EXPECT_EQ(version.out, std::string("zorbaton ") + ZORBATON_VERSION + "\n") << args;
+    }
+    EXPECT_EQ(zorbaton(dir, "--help x").out, zorbaton(dir, "--help").out) << "what follows is not looked at";
     // What goes to standard output through stdio is checked as every output is.
     putFile(dir / "p.gz4", Bytes{0});
     for (const char* args : {"--help", "--version", "gzip2 --help", "ungzip4 -l p.gz4", "ungzip4 -l p.gz4 p.gz4"}) {
@@ -551,9 +568,13 @@ TEST(CommandLine, TerminalsAreRefused)
         {{"ungzip2", "-t"}, false, true, 2},
         {{"gzip2", "-cf", "t"}, true, false, 0},
         {{"factorial", "5"}, true, false, 0},
+        // A terminal by any name; the factorial's digits are text.
+        {{"ungzip2", "/dev/stdin"}, false, true, 2},
+        {{"ungzip2", "-c", "/dev/tty"}, false, false, 2},
+        {{"factorial", "-o", "/dev/tty", "5"}, false, false, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args.back());
         EXPECT_EQ(onTerminal(dir, c.args, c.outToTerminal, c.inFromTerminal), c.status);
         EXPECT_FALSE(exists(dir / "x"));
     }
