@@ -50,6 +50,9 @@ for program in "$STAGE/outside-static" "$STAGE/build/outside_static"; do
   mv "$STAGE/usr.moved" "$STAGE/usr"
 done
 
+# The program, finding the library beside itself in a prefix of its own
+env LD_LIBRARY_PATH= "$STAGE/usr/bin/zorbaton" --version
+
 # Python, finding the library beside itself
 env -u ZORBATON_LIBRARY PYTHONPATH="$STAGE/usr/lib/python3/dist-packages" LD_LIBRARY_PATH= \
   python3 -c 'import zorbaton; assert zorbaton.restore(3, zorbaton.pack(3, bytes([5, 0] * 256))) == bytes([5, 0] * 256); print("python", zorbaton.version())'
