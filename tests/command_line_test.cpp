@@ -37,6 +37,15 @@ using Module1::Bytes;
 
 namespace {
 
+// No file that a program started here writes grows past this: a slip that makes one run
+// away fails its test, instead of filling the disk.
+const bool filesLimited = [] {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, rlim_t{512} << 20);
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}();
+
 struct Outcome {
     int status;
     std::string out, err;
@@ -668,6 +677,7 @@ TEST(CommandLine, StopsReadingOnceTheAnswerIsKnown)
 // ulimit -f: a file too large is a failed write, and nothing is left of it.
 TEST(CommandLine, FileSizeLimit)
 {
+    ASSERT_TRUE(filesLimited) << "the programs this test starts could fill the disk";
     TempDir dir;
     std::mt19937 rng(4);
     Bytes big(1 << 16);

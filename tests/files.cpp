@@ -1,16 +1,45 @@
 #include "tests/files.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <mutex>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
+namespace {
+
+constexpr const char* prefix = "zorbaton-test-";
+
+// The folders of test programs that ended with no chance to remove them (a timeout, a
+// crash): each name carries its program's process number, and that process is gone.
+void removeLeftovers()
+{
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path(), ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        const std::size_t from = std::strlen(prefix), to = name.find('-', from);
+        if (to == std::string::npos || to == from || name.find_first_not_of("0123456789", from) != to) continue;
+        const pid_t owner = static_cast<pid_t>(std::stol(name.substr(from, to - from)));
+        if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+        std::filesystem::remove_all(e.path(), ec);
+    }
+}
+
+}  // namespace
+
 TempDir::TempDir()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zorbaton-test-XXXXXX").string();
+    static std::once_flag once;
+    std::call_once(once, removeLeftovers);
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (prefix + std::to_string(::getpid()) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
     path_ = pattern;
 }
