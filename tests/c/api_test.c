@@ -336,6 +336,21 @@ static int moved(void* user, double done)
     return 0;
 }
 
+static int refuse(void* user, const void* data, size_t size)
+{
+    (void)user;
+    (void)data;
+    (void)size;
+    return 1;
+}
+
+static int stop_at_once(void* user, double done)
+{
+    (void)done;
+    ++*(int*)user;
+    return 1;
+}
+
 static void test_factorial(void)
 {
     buffer b = empty_buffer();
@@ -349,6 +364,32 @@ static void test_factorial(void)
     last = 0;
     CHECK(zorbaton_factorial(30000, 3, append, &b, moved, &last) == ZORBATON_OK);
     CHECK(b.size == 121288 && last == 1.0); /* 30000! has 121288 digits */
+    /* Long enough for many reports on every core: none goes back. */
+    b.size = 0;
+    last = 0;
+    CHECK(zorbaton_factorial(600000, 0, append, &b, moved, &last) == ZORBATON_OK);
+    CHECK(b.size == 3206318 && last == 1.0); /* 600000! has 3206318 digits */
+    /* Below 1 on several threads, and on every core. */
+    {
+        static const unsigned threads[] = {4, 0};
+        size_t k;
+        for (k = 0; k < 2; ++k) {
+            b.size = 0;
+            CHECK(zorbaton_factorial(0, threads[k], append, &b, NULL, NULL) == ZORBATON_OK && same(&b, (const unsigned char*)"1", 1));
+            b.size = 0;
+            CHECK(zorbaton_factorial(-2147483648LL, threads[k], append, &b, NULL, NULL) == ZORBATON_OK &&
+                  same(&b, (const unsigned char*)"1", 1));
+        }
+    }
+    /* A write that fails is the call's status. */
+    CHECK(zorbaton_factorial(30000, 2, refuse, NULL, NULL, NULL) == ZORBATON_WRITE_FAILED);
+    CHECK(zorbaton_factorial(3, 1, refuse, NULL, NULL, NULL) == ZORBATON_WRITE_FAILED);
+    /* The bound itself is in range: started, then stopped at once. */
+    {
+        int calls = 0;
+        CHECK(zorbaton_factorial(ZORBATON_FACTORIAL_MAX, 0, append, &b, stop_at_once, &calls) == ZORBATON_CANCELLED);
+        CHECK(calls == 1);
+    }
     CHECK(zorbaton_factorial(ZORBATON_FACTORIAL_MAX + 1LL, 0, append, &b, NULL, NULL) == ZORBATON_OUT_OF_RANGE);
     CHECK(zorbaton_factorial(-2147483649LL, 0, append, &b, NULL, NULL) == ZORBATON_OUT_OF_RANGE);
     free(b.data);
@@ -427,6 +468,61 @@ static void test_one_shot(void)
         CHECK(zorbaton_pack_bound((zorbaton_format)7, 1) == 0 && zorbaton_restore_bound((zorbaton_format)1, 1) == 0);
         CHECK(zorbaton_restore_bound(ZORBATON_GZ2, SIZE_MAX / 4) == SIZE_MAX);
     }
+}
+
+typedef struct {
+    size_t left; /* the bytes it takes before it fails */
+    size_t calls;
+} budget;
+
+static int within_budget(void* user, const void* data, size_t size)
+{
+    budget* b = (budget*)user;
+    (void)data;
+    ++b->calls;
+    if (size > b->left) return 1;
+    b->left -= size;
+    return 0;
+}
+
+/* A write that fails at the very end, where finish writes the last piece: finish says so,
+   whatever the format, and even where the stream was damaged. */
+static void test_failure_at_the_end(void)
+{
+    static unsigned char ternary[3000000], block[512], perm[256];
+    static const unsigned char unterminated[] = {0x0A};
+    const size_t n = sizeof ternary;
+    unsigned char* packed = malloc(zorbaton_pack_bound(ZORBATON_GZ2, n));
+    size_t packed_size = 0;
+    unsigned threads;
+    make_ternary(ternary, n);
+    make_block(block);
+    make_permutation(perm);
+    CHECK(zorbaton_pack(ZORBATON_GZ2, ternary, n, packed, zorbaton_pack_bound(ZORBATON_GZ2, n), &packed_size, 1) == ZORBATON_OK);
+    for (threads = 1; threads <= 4; threads += 3) {
+        int f;
+        for (f = 2; f <= 4; ++f) {
+            unsigned char small[9100];
+            size_t small_size = 0, full = f == 2 ? n : f == 3 ? 512 : 256;
+            budget b = {0, 0};
+            zorbaton_stream* s;
+            if (f != 2)
+                CHECK(zorbaton_pack((zorbaton_format)f, f == 3 ? block : perm, full, small, sizeof small, &small_size, 1) == ZORBATON_OK);
+            b.left = full - 1;
+            s = zorbaton_restore_new((zorbaton_format)f, within_budget, &b);
+            CHECK(zorbaton_stream_threads(s, threads) == ZORBATON_OK);
+            CHECK(zorbaton_feed(s, f == 2 ? packed : small, f == 2 ? packed_size : small_size) == ZORBATON_OK);
+            CHECK(zorbaton_finish(s) == ZORBATON_WRITE_FAILED);
+            zorbaton_free(s);
+        }
+        {
+            budget b = {0, 0};
+            zorbaton_stream* s = zorbaton_restore_new(ZORBATON_GZ2, within_budget, &b);
+            CHECK(zorbaton_feed(s, unterminated, 1) == ZORBATON_OK && zorbaton_finish(s) == ZORBATON_WRITE_FAILED);
+            zorbaton_free(s);
+        }
+    }
+    free(packed);
 }
 
 /* Large enough for every core, with a run of 2s longer than a round: each round's values
@@ -735,6 +831,7 @@ int main(void)
     test_bounds_against_the_worst();
     test_names_and_versions();
     test_one_shot_on_every_core();
+    test_failure_at_the_end();
     test_cancel();
     test_factorial_threads();
     test_flush();
