@@ -1,5 +1,6 @@
 #include "formats/rank.h"
 
+#include <gmp.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <random>
 
 #include "app/steps.h"
+#include "formats/codec.h"
 #include "longnum/sl.h"
 #include "tests/files.h"
 #include "tests/recorder.h"
@@ -113,6 +115,38 @@ TEST(Rank, RestoresAnyNumberModulo256Factorial)
     longer.insert(longer.end(), factorial256.begin(), factorial256.end());  // + 256! * 256^100000
     EXPECT_EQ(runOnBytes(ungzip4Step, longer, noPlot, 777), reversedFrom(254));
     EXPECT_EQ(restore(Bytes(300000, 0)), identity());
+}
+
+// Over-long, with whole chunks of zero bytes before bytes that count: every byte still
+// counts at its place, on one thread and on several; the remainder is found here by GNU
+// MP itself.
+TEST(Rank, OverLongWithRunsOfZeroBytes)
+{
+    std::mt19937 rng(5);
+    Bytes rank(std::size_t{3} << 20);
+    for (auto& b : rank) b = static_cast<std::uint8_t>(rng());
+    std::fill(rank.begin() + (256 << 10), rank.begin() + (1536 << 10), 0);
+    std::fill(rank.end() - (700 << 10), rank.end() - 3, 0);
+    mpz_t n, f;
+    mpz_inits(n, f, nullptr);
+    mpz_import(n, rank.size(), -1, 1, 0, 0, rank.data());
+    mpz_fac_ui(f, 256);
+    mpz_mod(n, n, f);
+    Bytes remainder((mpz_sizeinbase(n, 2) + 7) / 8);
+    std::size_t size = 0;
+    mpz_export(remainder.data(), &size, -1, 1, 0, 0, n);
+    remainder.resize(size);
+    mpz_clears(n, f, nullptr);
+    const Bytes expected = restore(remainder);
+    for (const unsigned threads : {1u, 4u}) {
+        MemoryOutput out;
+        const auto restorer = newRestorer(Format::gz4, out);
+        restorer->setThreads(threads, 0);
+        for (std::size_t at = 0; at < rank.size(); at += 100000)
+            restorer->feed(rank.data() + at, std::min<std::size_t>(100000, rank.size() - at));
+        EXPECT_EQ(restorer->finish(), Status::ok);
+        EXPECT_EQ(out.bytes, expected) << threads << " threads";
+    }
 }
 
 TEST(Rank, RandomPermutationsRoundTrip)

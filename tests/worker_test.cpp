@@ -5,11 +5,69 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <random>
 #include <stdexcept>
+#include <vector>
 
+#include "core/cores.h"
+#include "formats/codec.h"
 #include "longnum/factorial.h"
 
 using namespace Module1;
+
+namespace {
+
+// A whole input through one codec on that many threads, cut into pieces of that size.
+Bytes through(bool pack, Format f, const Bytes& in, unsigned threads, std::size_t piece)
+{
+    MemoryOutput out;
+    const auto codec = pack ? newPacker(f, out) : newRestorer(f, out);
+    codec->setThreads(threads, piece);
+    codec->feed(in.data(), in.size());
+    codec->finish();
+    return out.bytes;
+}
+
+// Work of many parts: a ternary file packed and restored, and over-long ranks and blocks
+// whose tails hold whole runs of zero bytes before the bytes that count.
+struct ManyParts {
+    Bytes ternary, packed, rank, block;
+    ManyParts()
+    {
+        std::mt19937 rng(11);
+        ternary.resize(std::size_t{3} << 20);
+        for (auto& b : ternary) b = static_cast<std::uint8_t>(rng() % 3);
+        packed = through(true, Format::gz2, ternary, 1, 0);
+        rank.resize(std::size_t{2} << 20);
+        for (auto& b : rank) b = static_cast<std::uint8_t>(rng());
+        std::fill(rank.begin() + (256 << 10), rank.begin() + (1280 << 10), 0);
+        std::fill(rank.end() - (300 << 10), rank.end() - 5, 0);
+        block = rank;
+    }
+    // What each gives on that many threads in pieces of that size, one after the other.
+    std::vector<Bytes> on(unsigned threads, std::size_t piece) const
+    {
+        return {through(true, Format::gz2, ternary, threads, piece), through(false, Format::gz2, packed, threads, piece),
+                through(false, Format::gz4, rank, threads, piece), through(false, Format::gz3, block, threads, piece)};
+    }
+};
+
+}  // namespace
+
+// Every part is done, on any number of threads, also when the parts outnumber them.
+TEST(Crew, EveryPartIsDoneWhateverTheThreads)
+{
+    for (const unsigned threads : {1u, 2u, 5u})
+    for (const unsigned parts : {0u, 1u, 3u, 17u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(parts) + " parts");
+        Cores cores;
+        cores.set(threads);
+        std::vector<std::atomic<int>> done(parts);
+        for (int round = 0; round < 3; ++round) cores.run(parts, [&](unsigned k) { ++done[k]; });
+        for (unsigned k = 0; k < parts; ++k) EXPECT_EQ(done[k], 3) << k;
+    }
+}
 
 // What the work throws comes out where it is waited for; the signals from outside never
 // reach the work's thread.
@@ -31,11 +89,15 @@ TEST(Worker, ThrowsWhereItIsWaitedForAndTakesNoSignals)
     EXPECT_FALSE(sigismember(&mine, SIGTERM)) << "the starting thread keeps its own mask";
 }
 
-// Where no thread can be had, the work runs on the thread that waits for it, and the
-// factorial on as many parts as it asks for still gives its digits.
+// Where no thread can be had, the work runs on the thread that waits for it: the
+// factorial on as many parts as it asks for still gives its digits, and the formats in
+// many parts their bytes.
 TEST(Worker, NoThreadsToBeHad)
 {
     const std::string expected = factorialText(60000, nullptr, 1);
+    const ManyParts work;
+    const std::vector<Bytes> alone = work.on(1, 0);
+    EXPECT_EQ(work.on(3, 4096), alone) << "more parts than threads";
     const pid_t child = ::fork();
     if (child == 0) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(2);  // root has no such limit
@@ -44,10 +106,11 @@ TEST(Worker, NoThreadsToBeHad)
         Worker worker([] {});
         if (worker.started()) std::_Exit(3);
         worker.join();
-        std::_Exit(factorialText(60000, nullptr, 8) == expected ? 0 : 1);
+        if (factorialText(60000, nullptr, 8) != expected) std::_Exit(1);
+        std::_Exit(work.on(8, 4096) == alone ? 0 : 4);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: a thread was had after all, 1: wrong digits";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: a thread was had after all, 1: wrong digits, 4: wrong bytes";
 }
