@@ -28,6 +28,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -283,6 +284,14 @@ TEST(CommandLine, EachCaseAsTheWindowWouldHaveIt)
         {"-o keeps an existing file", "gzip2 -o old.gz2 t", "", 1, "zorbaton: old.gz2: already exists; -f replaces it\n", "",
          {{"old.gz2", hex("FF FF")}}},
         {"-o onto a device", "gzip2 -o /dev/null t", "", 0, "", "", {{"t.gz2", absent}}},
+        {"a leading + in the number", "factorial +5", "", 0, "", "120\n", {}},
+        {"the factorial's -o that cannot be written", "factorial -o nowhere/f 5", "", 1,
+         "zorbaton: nowhere/f: ошибка записи файла: No such file or directory\n", "", {}},
+        {"a dangling link where the output goes is kept", "gzip2 two", "", 1,
+         "zorbaton: two.gz2: already exists; -f replaces it\n", "", {{"gone", absent}}},
+        {"and replaced with -f, its target never made", "gzip2 -f two", "", 0, "", "", {{"two.gz2", hex("03")}, {"gone", absent}}},
+        {"-o through a relative link in another folder", "gzip2 -f -o sub/rel t", "", 0, "", "",
+         {{"relt", hex("66")}, {"sub/relt", absent}}},
         {"-o onto a folder", "gzip2 -o folder t", "", 1, "zorbaton: folder: ошибка записи файла: Is a directory\n", "", {}},
         {"-f -o onto a folder", "gzip2 -f -o folder t", "", 1, "zorbaton: folder: ошибка записи файла: Is a directory\n", "", {}},
         {"-o onto standard output", "gzip2 -o /dev/stdout t", "", 0, "", text(hex("66")), {}},
@@ -336,6 +345,11 @@ TEST(CommandLine, EachCaseAsTheWindowWouldHaveIt)
         std::filesystem::create_symlink("target.gz2", dir / "link.gz2");
         std::filesystem::create_symlink("old.gz2", dir / "tolink.gz2");
         std::filesystem::create_directory(dir / "folder");
+        putFile(dir / "two", hex("01"));
+        std::filesystem::create_symlink("gone", dir / "two.gz2");
+        std::filesystem::create_directory(dir / "sub");
+        std::filesystem::create_symlink("../relt", dir / "sub/rel");
+        putFile(dir / "relt", hex("FF"));
         std::filesystem::create_symlink("t", dir / "tlink");
         std::filesystem::create_hard_link(dir / "t", dir / "thard");
         putFile(dir / "same", hex("01"));
@@ -451,7 +465,8 @@ TEST(CommandLine, UsageErrorsAndStrictDispatch)
     for (const char* args : {"nosuch t", "help", "ungzip5", "--hlep", "-v gzip2 t", "t u", "gzip2 -x t", "gzip2 --stdot t",
                              "gzip2 -c t u", "gzip2 - -", "gzip2 -o x t u", "gzip2 -o", "gzip2 -c -o x t", "gzip2 -t t",
                              "ungzip2 -t -l t", "gzip2 ''", "ungzip2 ''", "factorial", "factorial 2.5", "factorial 1 2", "factorial abc",
-                             "factorial -o", "factorial -c 5", "ungzip2 -l -c t", "ungzip2 -t -c t", "-geometry"}) {
+                             "factorial -o", "factorial -c 5", "ungzip2 -l -c t", "ungzip2 -t -c t", "-geometry",
+                             "gzip2 -cf t u"}) {
         SCOPED_TRACE(args);
         const Outcome run = zorbaton(dir, args);
         EXPECT_EQ(run.status, 2);
@@ -485,11 +500,20 @@ TEST(CommandLine, HelpNamesEveryButtonAndVersionTheRelease)
             EXPECT_NE(help.out.find(line), std::string::npos) << line;
         EXPECT_LT(help.out.find("  gzip2 "), help.out.find("  ungzip2 ")) << "in the order of the table";
         std::istringstream lines(help.out);
+        std::set<std::size_t> after;  // the column after each button's caption, Cyrillic or not
         for (std::string line; std::getline(lines, line);) {
             std::size_t width = 0;
             for (char ch : line) width += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
             EXPECT_LE(width, 80u) << line;
+            const std::size_t quote = line.rfind('"');
+            if (line.rfind("  ", 0) == 0 && quote != std::string::npos && line.find(" -> ") != std::string::npos) {
+                const std::size_t text = line.find_first_not_of(' ', quote + 1);
+                std::size_t column = 0;
+                for (std::size_t i = 0; i < text; ++i) column += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
+                after.insert(column);
+            }
         }
+        EXPECT_EQ(after.size(), 1u) << "the buttons' column is ragged";
     }
     for (const char* args : {"--version", "--version x", "gzip2 -V", "factorial --version"}) {
         const Outcome version = zorbaton(dir, args);
@@ -581,6 +605,8 @@ TEST(CommandLine, TerminalsAreRefused)
         {{"ungzip2", "/dev/stdin"}, false, true, 2},
         {{"ungzip2", "-c", "/dev/tty"}, false, false, 2},
         {{"factorial", "-o", "/dev/tty", "5"}, false, false, 0},
+        // -t writes nothing, so a terminal may be its standard output.
+        {{"ungzip2", "-t", "t"}, true, false, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args.back());

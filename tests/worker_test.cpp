@@ -1,6 +1,7 @@
 #include "core/worker.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,6 +55,32 @@ struct ManyParts {
 };
 
 }  // namespace
+
+// The cores are those the process may run on (taskset, a container's CPU set), not the
+// machine's: the library never starts more threads than those.
+TEST(Cores, AreThoseTheProcessMayRunOn)
+{
+    cpu_set_t mine;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof mine, &mine), 0);
+    if (CPU_COUNT(&mine) < 2) GTEST_SKIP() << "one core: nothing to narrow";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        cpu_set_t two;
+        CPU_ZERO(&two);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+            if (CPU_ISSET(cpu, &mine)) {
+                CPU_SET(cpu, &two);
+                ++taken;
+            }
+        if (::sched_setaffinity(0, sizeof two, &two) != 0) std::_Exit(2);
+        Cores cores;
+        cores.set(64);
+        std::_Exit(machineParts() == 2 && cores.parts() == 2 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the machine's cores were counted";
+}
 
 // Every part is done, on any number of threads, also when the parts outnumber them.
 TEST(Crew, EveryPartIsDoneWhateverTheThreads)
