@@ -673,6 +673,50 @@ TEST(CommandLine, ClosedStandardDescriptors)
     }
 }
 
+// Standard input that is a regular file another program has partly read: zorbaton reads
+// it from where it stands, small or large enough for the shared reads, and leaves it at
+// its end for the next program.
+TEST(CommandLine, StandardInputAlreadyPartlyRead)
+{
+    TempDir dir;
+    std::mt19937 rng(9);
+    for (const std::size_t size : {std::size_t{6}, std::size_t{3} << 20}) {
+        SCOPED_TRACE(size);
+        Bytes input(size);
+        for (auto& b : input) b = static_cast<std::uint8_t>(rng() % 3);
+        const std::size_t skip = size > 6 ? 1000 : 2;
+        putFile(dir / "in", input);
+        putFile(dir / "tail", Bytes(input.begin() + static_cast<std::ptrdiff_t>(skip), input.end()));
+        const Outcome expected = zorbaton(dir, "gzip2 -c tail");
+        const std::string command = "cd '" + dir.path().string() + "' && { dd bs=" + std::to_string(skip) +
+                                    " count=1 of=/dev/null 2>/dev/null; '" + ZORBATON_BINARY + "' gzip2 -c; echo $? >status; cat; } <in >out";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(slurp(dir / "status"), "0\n");
+        EXPECT_EQ(slurp(dir / "out"), expected.out) << "what was read before, or what stayed after, is in it";
+    }
+}
+
+// A signal the caller set to be ignored stays ignored: under nohup a logout does not end
+// the work, nor remove what it writes.
+TEST(CommandLine, IgnoredSignalsStayIgnored)
+{
+    TempDir dir;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGHUP, SIG_IGN);
+        if (::chdir(dir.path().c_str()) != 0) std::_Exit(127);
+        ::execl(ZORBATON_BINARY, ZORBATON_BINARY, "factorial", "-o", "f", "2000000", nullptr);
+        std::_Exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(child, SIGHUP);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "ended by the signal it was to ignore";
+    std::error_code none;
+    EXPECT_EQ(std::filesystem::file_size(dir / "f", none), 11733475u);  // the digits of 2000000!
+}
+
 // With no plot to draw, the command line stops reading as soon as the answer is known.
 // The input stays open here, so one that waited for its end would never answer.
 TEST(CommandLine, StopsReadingOnceTheAnswerIsKnown)
