@@ -219,6 +219,46 @@ TEST(FileText, ImmutableFileIsKept)
     EXPECT_EQ(getFile(name), Bytes{1});
 }
 
+// Without leave to replace, a name that appears while the output is made is kept, and
+// the output fails, leaving no hidden file; with leave, a link in the output's place is
+// replaced by the file, whose mode is no wider than the link's target allowed.
+TEST(FileText, NamesThatAppearAndLinksInTheWay)
+{
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "a hidden name of its own" : "an unnamed file");
+        OutputFile::useNamedTemporaries(named);
+        TempDir dir;
+        {
+            OutputFile out(dir / "late", OutputRules{nullptr, false});
+            ASSERT_TRUE(out.ok());
+            EXPECT_TRUE(out.write("new", 3));
+            putFile(dir / "late", {9});
+            EXPECT_FALSE(out.commit());
+            EXPECT_EQ(out.error(), EEXIST);
+        }
+        EXPECT_EQ(getFile(dir / "late"), Bytes{9});
+        EXPECT_EQ(filesIn(dir), 1) << "a hidden file was left";
+        putFile(dir / "target", {7});
+        ::chmod((dir / "target").c_str(), 0600);
+        std::filesystem::create_symlink("target", dir / "link");
+        struct stat input {};
+        input.st_mode = S_IFREG | 0644;
+        input.st_uid = ::geteuid();
+        input.st_gid = ::getegid();
+        {
+            OutputFile out(dir / "link", OutputRules{&input, true});
+            ASSERT_TRUE(out.ok());
+            EXPECT_TRUE(out.write("x", 1) && out.commit());
+        }
+        struct stat st {};
+        ASSERT_EQ(::lstat((dir / "link").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link itself is replaced";
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(getFile(dir / "target"), Bytes{7});
+    }
+    OutputFile::useNamedTemporaries(false);
+}
+
 // A logout or a shutdown in the middle of a long write leaves the folder as it was.
 TEST(FileText, SignalDuringAWriteLeavesNothingBehind)
 {
