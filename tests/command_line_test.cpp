@@ -1008,5 +1008,6 @@ TEST(CommandLine, ContentsReachTheDiskBeforeTheName)
         const std::string log = text(getFile(dir / "log"));
         ASSERT_NE(log.find("rename"), std::string::npos) << log;
         EXPECT_LT(log.find("fsync"), log.find("rename")) << log;
+        EXPECT_NE(log.find("fsync folder", log.find("rename")), std::string::npos) << "the new name is not on the disk: " << log;
     }
 }

@@ -1,12 +1,14 @@
 /* Preloaded into the program by a test: notes, in the file that ZORBATON_SYNC_LOG names,
-   each call that puts a file's contents on the disk (fsync, fdatasync) and each that gives
-   one a name (rename, renameat, renameat2), in the order they come. */
+   each call that puts a file's contents on the disk (fsync, fdatasync; "fsync folder" for
+   a folder's names) and each that gives one a name (rename, renameat, renameat2), in the
+   order they come. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static void note(const char* what)
@@ -24,7 +26,8 @@ static void note(const char* what)
 
 int fsync(int fd)
 {
-    note("fsync");
+    struct stat st;
+    note(fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? "fsync folder" : "fsync");
     return NEXT("fsync", int (*)(int))(fd);
 }
 
