@@ -962,34 +962,72 @@ TEST(CommandLine, ThreadsOnlyForWorkLargeEnough)
 // wraps, so each update takes the place of the last.
 TEST(CommandLine, ProgressLineFitsTheTerminal)
 {
-    TempDir dir;
-    const std::string name = "a-name-far-longer-than-the-thirty-columns-of-this-terminal";
-    ASSERT_EQ(::mkfifo((dir / name).c_str(), 0600), 0);
-    Terminal terminal;
-    terminal.columns = 30;
-    terminal.during = [&] {
-        const int fd = ::open((dir / name).c_str(), O_WRONLY);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1600));  // the line comes after a second
-        ::write(fd, "\0\1\2", 3);
-        ::close(fd);
+    const std::string ascii = "a-name-far-longer-than-the-thirty-columns-of-this-terminal";
+    const std::string cyrillic = "очень-длинное-имя-файла-шире-терминала1";  // its tail cut by bytes would split a letter
+    const struct {
+        const char* what;
+        std::string name;   // a pipe, fed after the line's second
+        std::vector<std::string> before;  // files that go first
+        bool quiet;
+        bool shown;  // whether a progress line comes
+    } cases[] = {
+        {"a long name", ascii, {}, false, true},
+        {"a long name in UTF-8", cyrillic, {}, false, true},
+        {"after a message", ascii, {"bad"}, false, true},
+        {"with -q", ascii, {}, true, false},
     };
-    const Shown run = onTerminal(dir, {"gzip2", "-o", "x", name}, terminal);
-    EXPECT_EQ(run.status, 0);
-    std::string line;
-    bool progress = false;
-    for (const char ch : run.text + "\r") {
-        if (ch != '\r' && ch != '\n') {
-            line += ch;
-            continue;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        putFile(dir / "bad", hex("03"));
+        ASSERT_EQ(::mkfifo((dir / c.name).c_str(), 0600), 0);
+        Terminal terminal;
+        terminal.columns = 30;
+        terminal.during = [&] {
+            const int fd = ::open((dir / c.name).c_str(), O_WRONLY);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1600));  // the line comes after a second
+            ::write(fd, "\0\1\2", 3);
+            ::close(fd);
+        };
+        std::vector<std::string> args{"gzip2"};
+        if (c.quiet) args.push_back("-q");
+        args.insert(args.end(), c.before.begin(), c.before.end());
+        args.push_back(c.name);
+        const Shown run = onTerminal(dir, args, terminal);
+        EXPECT_EQ(run.status, c.before.empty() ? 0 : 1);
+        std::string line;
+        bool progress = false;
+        for (const char ch : run.text + "\r") {
+            if (ch != '\r' && ch != '\n') {
+                line += ch;
+                continue;
+            }
+            for (std::size_t at; (at = line.find("\033[K")) != std::string::npos;) line.erase(at, 3);
+            // Whole characters only: each lead byte with all its continuation bytes, and no
+            // continuation byte without its lead.
+            std::size_t width = 0, owed = 0;
+            bool whole = true;
+            for (const char ch : line) {
+                const auto b = static_cast<unsigned char>(ch);
+                if ((b & 0xC0) == 0x80) {
+                    whole = whole && owed > 0;
+                    owed -= owed > 0;
+                    continue;
+                }
+                whole = whole && owed == 0;
+                owed = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+                ++width;
+            }
+            EXPECT_TRUE(whole && owed == 0) << "a character cut in two: " << line;
+            EXPECT_LT(width, 30u) << line;
+            progress = progress || line.find('%') != std::string::npos;
+            line.clear();
         }
-        for (std::size_t at; (at = line.find("\033[K")) != std::string::npos;) line.erase(at, 3);
-        std::size_t width = 0;
-        for (char b : line) width += (static_cast<unsigned char>(b) & 0xC0) != 0x80;
-        EXPECT_LT(width, 30u) << line;
-        progress = progress || line.find('%') != std::string::npos;
-        line.clear();
+        EXPECT_EQ(progress, c.shown) << run.text;
+        if (!c.before.empty()) {
+            EXPECT_NE(run.text.find("zorbaton: bad: 0-2\r\n"), std::string::npos) << run.text;
+        }
     }
-    EXPECT_TRUE(progress) << "no progress line came: " << run.text;
 }
 
 // An output's contents are on the disk before it takes its name: a crash after the
