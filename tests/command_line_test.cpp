@@ -80,6 +80,7 @@ struct Terminal {
     unsigned short columns = 80;
     std::function<void()> before;  // in the child, just before zorbaton starts
     std::function<void()> during;  // beside it, while it runs
+    std::string typed;             // typed on the terminal as it starts
 };
 
 struct Shown {
@@ -108,6 +109,7 @@ Shown onTerminal(const TempDir& dir, const std::vector<std::string>& args, const
         ::execv(ZORBATON_BINARY, argv.data());
         std::_Exit(127);
     }
+    if (!terminal.typed.empty() && ::write(master, terminal.typed.data(), terminal.typed.size()) < 0) ADD_FAILURE() << "not typed";
     std::jthread beside;
     if (terminal.during) beside = std::jthread(terminal.during);
     // One that waits on the terminal for ever is ended after a minute, and fails.
@@ -285,6 +287,9 @@ TEST(CommandLine, EachCaseAsTheWindowWouldHaveIt)
          {{"old.gz2", hex("FF FF")}}},
         {"-o onto a device", "gzip2 -o /dev/null t", "", 0, "", "", {{"t.gz2", absent}}},
         {"a leading + in the number", "factorial +5", "", 0, "", "120\n", {}},
+        {"a name for a descriptor", "gzip2 /proc/self/fd/0", text(hex("00 01 02 01")), 0, "", text(hex("66")), {}},
+        {"-t over several streams", "ungzip2 -t /dev/fd/3 /dev/fd/4 3<p.gz2 4<damaged.gz2", "", 1,
+         "zorbaton: /dev/fd/4: архив поврежден\n", "", {}},
         {"the factorial's -o that cannot be written", "factorial -o nowhere/f 5", "", 1,
          "zorbaton: nowhere/f: ошибка записи файла: No such file or directory\n", "", {}},
         {"a dangling link where the output goes is kept", "gzip2 two", "", 1,
@@ -613,6 +618,13 @@ TEST(CommandLine, TerminalsAreRefused)
         EXPECT_EQ(onTerminal(dir, c.args, c.outToTerminal, c.inFromTerminal), c.status);
         EXPECT_FALSE(exists(dir / "x"));
     }
+    // Packing reads what is typed: it is no packed data.
+    Terminal typing;
+    typing.in = true;
+    typing.typed = "0\n\x04";
+    const Shown packed = onTerminal(dir, {"gzip2", "-o", "y"}, typing);
+    EXPECT_EQ(packed.status, 1) << packed.text;
+    EXPECT_NE(packed.text.find("zorbaton: -: 0-2"), std::string::npos) << packed.text;
 }
 
 // A stream such as <(...) is read as it is named, and its result goes to standard output.
