@@ -669,7 +669,7 @@ static void test_flush(void)
         for (k = at; k < at + piece; ++k) bits += input[k] == 1 ? 1 : 2;
         at += piece;
         CHECK(zorbaton_flush(s) == ZORBATON_OK);
-        CHECK(b.size == bits / 8 && memcmp(b.data, packed, b.size) == 0);
+        CHECK(same(&b, packed, bits / 8));
     }
     CHECK(zorbaton_finish(s) == ZORBATON_OK && same(&b, packed, got));
     CHECK(zorbaton_flush(s) == ZORBATON_MISUSE);
@@ -693,7 +693,7 @@ static void test_flush(void)
                 ++zeros;
             }
         }
-        CHECK(b.size + 1 >= values && memcmp(b.data, input, b.size) == 0);
+        CHECK(b.size + 1 >= values && (b.size == 0 || memcmp(b.data, input, b.size) == 0));
     }
     CHECK(zorbaton_finish(s) == ZORBATON_OK && same(&b, input, n));
     zorbaton_free(s);
