@@ -883,7 +883,7 @@ TEST(CommandLine, NoThreadsAndNoMemory)
 
 // The threads zorbaton holds at its first write, into a pipe left full so that the write
 // waits; -1 where /proc does not show them.
-int threadsAtFirstWrite(const TempDir& dir, const std::vector<std::string>& args)
+int threadsAtFirstWrite(const TempDir& dir, const std::vector<std::string>& args, std::string* maps = nullptr)
 {
     int out[2];
     if (::pipe2(out, O_NONBLOCK) != 0) return -1;
@@ -921,6 +921,7 @@ int threadsAtFirstWrite(const TempDir& dir, const std::vector<std::string>& args
         if (writing()) {
             std::error_code e;
             count = static_cast<int>(std::distance(std::filesystem::directory_iterator(tasks, e), {}));
+            if (maps) *maps = slurp("/proc/" + std::to_string(child) + "/maps");
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -967,6 +968,29 @@ TEST(CommandLine, ThreadsOnlyForWorkLargeEnough)
         } else if (std::thread::hardware_concurrency() > 1) {
             EXPECT_GT(n, 1) << c.args.back();
         }
+    }
+}
+
+// The command line loads no Qt, not even to find that it needs no window; asked for the
+// window where none is installed, it says so in one line.
+TEST(CommandLine, NoQtWithoutTheWindow)
+{
+    TempDir dir;
+    putFile(dir / "t", Bytes(46, 1));
+    std::string maps;
+    if (threadsAtFirstWrite(dir, {"gzip2", "-c", "t"}, &maps) < 0) GTEST_SKIP() << "no /proc/PID/maps to be read";
+    EXPECT_NE(maps.find("libzorbaton"), std::string::npos) << "these are not its maps";
+    EXPECT_EQ(maps.find("libQt"), std::string::npos) << maps;
+    const std::string alone = dir / "zorbaton";
+    std::filesystem::copy_file(ZORBATON_BINARY, alone);
+    ::chmod(alone.c_str(), 0755);
+    for (const char* args : {"", " t"}) {
+        const std::string command = "cd '" + dir.path().string() + "' && ./zorbaton" + args + " 2>err";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << args;
+        EXPECT_EQ(slurp(dir / "err"),
+                  "zorbaton: the window is not installed (it comes with the package zorbaton); the subcommands need none: "
+                  "zorbaton --help\n");
     }
 }
 

@@ -5,7 +5,6 @@
 
 #include "app/Form1.h"
 #include "app/QtPlatform.h"
-#include "app/command_line.h"
 #include "app/gmp_memory.h"
 #include "app/cleanup.h"
 
@@ -22,13 +21,13 @@ void whileStarting(QtMsgType type, const QMessageLogContext&, const QString&)
 
 }  // namespace
 
+// zorbaton-window: the window, which zorbaton becomes when it is started with no
+// subcommand (nothing, Qt's options, a file to show).
 int main(int argc, char* argv[])
 {
     Module1::openStandardDescriptors();  // before any file is opened, which could take their place
     Module1::installSignalCleanup();
     Module1::useGmpPageMemory();  // the program's choice for its process, not the library's
-    // The command line needs no display: it is over before any window exists.
-    if (const std::optional<int> status = runCommandLine(argc, argv)) return *status;
     const QtMessageHandler usual = qInstallMessageHandler(whileStarting);
     QApplication app(argc, argv);
     qInstallMessageHandler(usual);
