@@ -24,7 +24,13 @@ constexpr std::int32_t splitFrom = 20000;
 // From this many parts on, ranges multiplied at once beat GNU MP's factorial on one.
 constexpr unsigned splitProductFrom = 8;
 
-double log2Factorial(std::int64_t n) { return std::lgamma(static_cast<double>(n) + 1.0) / std::log(2.0); }
+// lgamma_r, not lgamma: lgamma sets the process's signgam, which threads side by side, and
+// the program itself, would write at once.
+double log2Factorial(std::int64_t n)
+{
+    int sign = 0;
+    return ::lgamma_r(static_cast<double>(n) + 1.0, &sign) / std::log(2.0);
+}
 
 // The product of the words first..last - 1, halves multiplied by halves, so that the
 // multiplications are of numbers of like size.
