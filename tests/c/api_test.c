@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <zorbaton.h>
 
 static int failures = 0;
@@ -611,7 +612,23 @@ static int stop_when_asked(void* user, double done)
     return ++s->calls >= s->stop_at;
 }
 
-/* Stopped at its first progress, at a later one and at its very end: nothing written. */
+static int baseline = -1; /* the process's threads before any test */
+
+/* Waits, up to 20 s, until the process is back to the threads it had before the tests:
+   work left to end on its own, such as a cancelled factorial's, has ended. */
+static int settled(void)
+{
+    int i;
+    if (baseline < 0) return 1;
+    for (i = 0; i < 2000 && thread_count() != baseline; ++i) {
+        const struct timespec pause = {0, 10000000};
+        nanosleep(&pause, NULL);
+    }
+    return thread_count() == baseline;
+}
+
+/* Stopped at its first progress, at a later one and at its very end: nothing written,
+   and the work that was left to stop on its own does, soon after. */
 static void test_cancel(void)
 {
     static const struct {
@@ -628,6 +645,7 @@ static void test_cancel(void)
         CHECK(b.size == 0 && s.calls == cases[k].stop_at);
         free(b.data);
     }
+    CHECK(settled());
 }
 
 /* The factorial at counts of threads that once overflowed, and above the cores. */
@@ -730,7 +748,7 @@ static int append_counting(void* user, const void* data, size_t size)
 static void test_thread_counts(void)
 {
     static unsigned char ternary[46], big[(size_t)6 << 20], long_rank[300000];
-    const int before = thread_count();
+    const int ready = settled(), before = thread_count();
     const unsigned asks[] = {0, 1, UINT_MAX};
     size_t k, got;
     unsigned char* packed = malloc(zorbaton_pack_bound(ZORBATON_GZ2, sizeof big));
@@ -739,6 +757,7 @@ static void test_thread_counts(void)
         free(packed);
         return;
     }
+    CHECK(ready);
     make_ternary(ternary, sizeof ternary);
     make_ternary(big, sizeof big);
     for (k = 0; k < sizeof long_rank; ++k) long_rank[k] = (unsigned char)next_random();
@@ -818,6 +837,7 @@ static void test_threads(void)
 
 int main(void)
 {
+    baseline = thread_count();
     CHECK(strcmp(zorbaton_version(), ZORBATON_EXPECTED_VERSION) == 0);
     test_known_bytes();
     test_round_trips();
