@@ -612,10 +612,10 @@ static int stop_when_asked(void* user, double done)
     return ++s->calls >= s->stop_at;
 }
 
-static int baseline = -1; /* the process's threads before any test */
+static int baseline = -1; /* the process's threads before the first cancel */
 
-/* Waits, up to 20 s, until the process is back to the threads it had before the tests:
-   work left to end on its own, such as a cancelled factorial's, has ended. */
+/* Waits, up to 20 s, until the process is back to the threads it had before the first
+   cancel: work left to end on its own, such as a cancelled factorial's, has ended. */
 static int settled(void)
 {
     int i;
@@ -837,7 +837,6 @@ static void test_threads(void)
 
 int main(void)
 {
-    baseline = thread_count();
     CHECK(strcmp(zorbaton_version(), ZORBATON_EXPECTED_VERSION) == 0);
     test_known_bytes();
     test_round_trips();
@@ -852,6 +851,7 @@ int main(void)
     test_names_and_versions();
     test_one_shot_on_every_core();
     test_failure_at_the_end();
+    baseline = thread_count(); /* every call so far has ended its threads; a sanitizer's own have started */
     test_cancel();
     test_factorial_threads();
     test_flush();
