@@ -63,7 +63,7 @@ int help()
         button.append(16 - std::min<std::size_t>(shownWidth(button), 15), ' ');  // characters: the captions are UTF-8
         if (!op.onFile())
             std::printf("  %-10s %sN -> the digits of N!\n", op.command, button.c_str());
-        else if (*op.file.inSuffix == '\0')
+        else if (!op.restores())
             std::printf("  %-10s %sFILE -> FILE%s\n", op.command, button.c_str(), op.file.outSuffix);
         else
             std::printf("  %-10s %sFILE%s (or FILE) -> FILE%s\n", op.command, button.c_str(), op.file.inSuffix,
@@ -96,8 +96,6 @@ int version()
     std::printf("zorbaton %s\n", zorbaton_version());
     return withStdoutChecked(0);
 }
-
-bool restores(const Operation& op) { return *op.file.inSuffix != '\0'; }
 
 bool isFile(const std::string& path)
 {
@@ -161,7 +159,7 @@ std::string refusal(const CommandOptions& o)
     // Every output of a file operation is binary: a terminal would take its bytes as commands.
     if ((toStdout > 0 && ::isatty(STDOUT_FILENO) != 0) || (o.output && isTerminal(*o.output)))
         return "binary data is not written to a terminal; -f writes it";
-    if (fromTerminal && restores(*o.op)) return "packed data is not read from a terminal; -f reads it";
+    if (fromTerminal && o.op->restores()) return "packed data is not read from a terminal; -f reads it";
     return {};
 }
 

@@ -7,8 +7,6 @@
 
 namespace {
 
-bool restores(const Operation& op) { return *op.file.inSuffix != '\0'; }
-
 // The flags that are on or off, by their short letter and long name.
 struct Flag {
     char letter;
@@ -44,7 +42,7 @@ std::string conflicts(const CommandOptions& o)
         if (o.toStdout || o.test || o.list) return "factorial takes -o, -f, -q and -v only";
         return o.files.size() == 1 ? "" : "factorial takes one number";
     }
-    if ((o.test || o.list) && !restores(op)) return std::string("-t and -l go with a restoring subcommand, not ") + op.command;
+    if ((o.test || o.list) && !op.restores()) return std::string("-t and -l go with a restoring subcommand, not ") + op.command;
     if (o.test && o.list) return "-t and -l do not go together";
     if (o.toStdout && (o.test || o.list)) return "-t and -l write no output: no -c with them";
     if (o.output && (o.toStdout || o.test || o.list)) return "-o names the only output: no -c, -t or -l with it";

@@ -18,6 +18,8 @@ struct Operation {
     Module1::FileOperation file;
 
     bool onFile() const { return file.step != nullptr; }
+    // A file operation that reads a packed file, which it knows by its suffix.
+    bool restores() const { return onFile() && *file.inSuffix != '\0'; }
 };
 
 // In the order of the buttons, Command1 to Command7.
