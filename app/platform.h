@@ -16,6 +16,10 @@ struct Why {
     const char* reason = nullptr;  // or the reason in words, where no errno says it
 };
 
+// What endProgram throws where the process must go on (the command line, a test): the
+// report that ends the window ends only the work at hand.
+struct ProgramEnded {};
+
 // A piece of work that may run long; it adds to the progress it is given as it goes.
 using LongWork = std::function<void(WorkProgress&)>;
 

@@ -6,7 +6,6 @@
 
 #include "app/platform.h"
 
-struct ProgramEnded {};  // a report that ends the window ends only the file at hand here
 
 class TerminalReports final : public Module1::Platform {
 public:
@@ -22,7 +21,7 @@ public:
 
     void message(const std::string& prompt, const std::string& title) override;
     void failure(const std::string& prompt, const Module1::Why& why) override;
-    [[noreturn]] void endProgram() override { throw ProgramEnded{}; }
+    [[noreturn]] void endProgram() override { throw Module1::ProgramEnded{}; }
     // On a terminal, work that takes longer than a second shows how far it has come, on
     // one line kept up to date and cleared at the end.
     void runLong(const Module1::LongWork& work) override;

@@ -6,7 +6,7 @@ Recorder::~Recorder() { Module1::setPlatform(previous_); }
 
 void Recorder::message(const std::string& prompt, const std::string& title) { messages.emplace_back(prompt, title); }
 
-void Recorder::endProgram() { throw ProgramEnded{}; }
+void Recorder::endProgram() { throw Module1::ProgramEnded{}; }
 
 std::vector<std::string> promptsOf(const Messages& messages)
 {

@@ -7,7 +7,6 @@
 
 #include "app/platform.h"
 
-struct ProgramEnded {};
 
 using Messages = std::vector<std::pair<std::string, std::string>>;  // prompt, title
 
