@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "core/cores.h"
+#include "formats/batcher.h"
+#include "formats/bit_output.h"
+#include "formats/held_back.h"
 #include "formats/ternary_kernels.h"
 
 namespace Module1 {
@@ -26,145 +29,6 @@ std::size_t piecesOf(std::size_t n, unsigned parts, std::size_t least)
 {
     return std::clamp<std::size_t>(n / std::max<std::size_t>(least, 1), 1, parts);
 }
-
-// Input gathered from small feeds into a batch; feeds of a whole batch go as they are.
-class Batcher {
-public:
-    explicit Batcher(std::size_t size) : size_(size) {}
-    std::size_t size() const { return size_; }
-    void resize(std::size_t size) { size_ = size; }
-
-    // Hands the bytes to run in batches of the batch's size at the most, in order.
-    template <class Run>
-    void take(const std::uint8_t* data, std::size_t n, const Run& run)
-    {
-        while (n > 0) {
-            if (pending_.empty() && n >= size_) {
-                run(data, size_);
-                data += size_;
-                n -= size_;
-                continue;
-            }
-            const std::size_t k = std::min(n, size_ - pending_.size());
-            pending_.insert(pending_.end(), data, data + k);
-            data += k;
-            n -= k;
-            if (pending_.size() == size_) flush(run);
-        }
-    }
-    template <class Run>
-    void flush(const Run& run)
-    {
-        if (!pending_.empty()) run(pending_.data(), pending_.size());
-        pending_.clear();
-    }
-    const std::vector<std::uint8_t>& pending() const { return pending_; }
-
-private:
-    std::size_t size_;
-    std::vector<std::uint8_t> pending_;
-};
-
-// An output that takes nothing more once a write to it has failed.
-class SteadyOutput {
-public:
-    explicit SteadyOutput(Output& out) : out_(out) {}
-    bool failed() const { return failed_; }
-    void write(const std::uint8_t* data, std::size_t n)
-    {
-        if (!failed_ && n > 0 && !out_.write(data, n)) failed_ = true;
-    }
-    void writeAll(const std::vector<Span>& spans, Cores& cores)
-    {
-        if (!failed_ && !out_.writeAll(spans, cores)) failed_ = true;
-    }
-
-private:
-    Output& out_;
-    bool failed_ = false;
-};
-
-// The stream's bits on their way out, a batch at a time; the bits of a last word that is
-// not yet whole wait for the next batch.
-class BitOutput {
-public:
-    explicit BitOutput(Output& out) : out_(out) {}
-    bool failed() const { return out_.failed(); }
-    // The runs one after the other, each shifted into its place on a core of its own: a word
-    // inside a run's place is its alone, and the words where two runs meet are joined after.
-    void appendAll(const std::vector<const BitRun*>& runs, Cores& cores)
-    {
-        std::vector<std::uint64_t> start(runs.size() + 1);
-        start[0] = static_cast<std::uint64_t>(used_);  // the waiting bits come first
-        for (std::size_t k = 0; k < runs.size(); ++k) start[k + 1] = start[k] + runs[k]->bits();
-        const std::uint64_t end = start.back();
-        joined_.assign(static_cast<std::size_t>(end / 64 + 2), 0);
-        std::vector<std::uint64_t> first(runs.size()), last(runs.size());
-        cores.run(runs.size(), [&](unsigned k) {
-            const BitRun& r = *runs[k];
-            const std::size_t m = r.full + (r.used > 0 ? 1 : 0);  // its words, the tail last
-            const auto word = [&r](std::size_t i) { return i < r.full ? r.words[i] : r.tail; };
-            const unsigned shift = static_cast<unsigned>(start[k] % 64);
-            const std::size_t w0 = static_cast<std::size_t>(start[k] / 64), wl = static_cast<std::size_t>((start[k + 1] - 1) / 64);
-            // Output word w0 + i takes word i shifted up and what word i - 1 had above.
-            const auto at = [&](std::size_t i) {
-                const std::uint64_t low = i < m ? word(i) << shift : 0;
-                const std::uint64_t high = i > 0 && shift > 0 ? word(i - 1) >> (64 - shift) : 0;
-                return low | high;
-            };
-            first[k] = at(0);
-            for (std::size_t w = w0 + 1; w < wl; ++w) joined_[w] = at(w - w0);
-            last[k] = wl > w0 ? at(wl - w0) : 0;
-        });
-        joined_[0] |= tail_;
-        for (std::size_t k = 0; k < runs.size(); ++k) {
-            joined_[static_cast<std::size_t>(start[k] / 64)] |= first[k];
-            const std::size_t wl = static_cast<std::size_t>((start[k + 1] - 1) / 64);
-            if (wl > start[k] / 64) joined_[wl] |= last[k];
-        }
-        const std::size_t whole = static_cast<std::size_t>(end / 64);
-        // The bytes of the waiting word that a flush gave out are in the first word again.
-        const std::size_t from = whole > 0 ? sent_ : 0;
-        out_.write(reinterpret_cast<const std::uint8_t*>(joined_.data()) + from, whole * 8 - from);
-        if (whole > 0) sent_ = 0;
-        tail_ = end % 64 != 0 ? joined_[whole] : 0;
-        used_ = static_cast<unsigned>(end % 64);
-    }
-
-    // The whole bytes of the waiting bits; they stay in the word, which they begin.
-    void flush()
-    {
-        const std::uint8_t* bytes = tailBytes();
-        out_.write(bytes + sent_, used_ / 8 - sent_);
-        sent_ = used_ / 8;
-    }
-
-    // The terminator, and the last byte filled up with 0s.
-    void finish()
-    {
-        tail_ |= std::uint64_t{1} << used_;  // fewer than 64 bits wait: the terminator fits
-        const std::uint8_t* bytes = tailBytes();
-        out_.write(bytes + sent_, (used_ + 1 + 7) / 8 - sent_);
-        tail_ = 0;
-        used_ = 0;
-        sent_ = 0;
-    }
-
-private:
-    // The waiting word as bytes, little-endian: the first bits are the low ones.
-    const std::uint8_t* tailBytes()
-    {
-        std::memcpy(last_, &tail_, 8);
-        return last_;
-    }
-
-    SteadyOutput out_;
-    std::uint64_t tail_ = 0;  // the bits waiting for a whole word, the first lowest
-    unsigned used_ = 0;
-    unsigned sent_ = 0;  // of its bytes, those a flush gave out already
-    std::uint8_t last_[8] = {};
-    std::vector<std::uint64_t> joined_;  // a batch's runs, in place
-};
 
 // Packs as the bytes come, on every core it is given, counting the values for the plot;
 // a byte above 2 stops the packing there, and only the counting goes on. The bits are
@@ -283,37 +147,6 @@ private:
     Counts counts_ = Counts(256);
     std::uint64_t ones_ = 0, twos_ = 0, plain_ = 0;  // of the bytes packed
     Status status_ = Status::ok;
-};
-
-// The values on their way out, the last one always held back: the last value of a stream
-// is its terminator.
-class HeldBack {
-public:
-    explicit HeldBack(Output& out) : out_(out) {}
-    bool failed() const { return out_.failed(); }
-    // The spans of a round in order, written at once; the last value of them waits.
-    void putAll(std::vector<Span>& spans, Cores& cores)
-    {
-        std::erase_if(spans, [](const Span& s) { return s.size == 0; });
-        if (spans.empty()) return;
-        const std::uint8_t last = spans.back().data[spans.back().size - 1];
-        spans.back().size -= 1;
-        if (held_) {
-            waiting_ = last_;
-            spans.insert(spans.begin(), Span{&waiting_, 1, spans.front().part});
-        }
-        out_.writeAll(spans, cores);
-        last_ = last;
-        held_ = true;
-    }
-    // Whether the stream ended in its terminator, which is dropped.
-    bool terminated() const { return held_ && last_ == 1; }
-
-private:
-    SteadyOutput out_;
-    std::uint8_t last_ = 0;
-    std::uint8_t waiting_ = 0;  // the last value before, on its way out
-    bool held_ = false;
 };
 
 // A code is k bits 0 and a bit 1: k = 0 is the value 1, k = 1 the value 0, and every
