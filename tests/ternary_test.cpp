@@ -206,11 +206,10 @@ TEST(Ternary, AValueAbove2AnywhereInALongInput)
     std::mt19937 rng(7);
     Bytes input(4096 + 37);
     for (auto& b : input) b = static_cast<std::uint8_t>(rng() % 3);
-    for (const bool portable : {true, false})
+    // Through the front end, whose library takes its own road: the report and the plot.
     for (std::size_t at = 1000; at < 1000 + 32; ++at)
         for (const std::uint8_t bad : {3, 0x80, 0xFF}) {
-            SCOPED_TRACE("byte " + std::to_string(bad) + " at " + std::to_string(at) + (portable ? ", the portable road" : ""));
-            usePortableTernaryRoads(portable);
+            SCOPED_TRACE("byte " + std::to_string(bad) + " at " + std::to_string(at));
             Bytes wrong = input;
             wrong[at] = bad;
             Recorder rec;
@@ -219,6 +218,22 @@ TEST(Ternary, AValueAbove2AnywhereInALongInput)
             EXPECT_EQ(rec.prompts(), std::vector<std::string>{"0-2"});
             ASSERT_EQ(plotted.size(), 1u);
             EXPECT_EQ(plotted[0], countValues(Vals(wrong.begin(), wrong.end()), 256));
+        }
+    // Both roads of the packer itself, switched here where it runs: the refusal, and the
+    // counts of every byte fed.
+    for (const bool portable : {true, false})
+    for (std::size_t at = 1000; at < 1000 + 32; ++at)
+        for (const std::uint8_t bad : {3, 0x80, 0xFF}) {
+            SCOPED_TRACE("byte " + std::to_string(bad) + " at " + std::to_string(at) + (portable ? ", the portable road" : ""));
+            usePortableTernaryRoads(portable);
+            Bytes wrong = input;
+            wrong[at] = bad;
+            MemoryOutput out;
+            const std::unique_ptr<Codec> packer = newPacker(Format::gz2, out);
+            EXPECT_EQ(packer->feed(wrong.data(), wrong.size()), Status::notTernary);
+            Counts counts;
+            ASSERT_TRUE(packer->counts(counts));
+            EXPECT_EQ(counts, countValues(Vals(wrong.begin(), wrong.end()), 256));
         }
     usePortableTernaryRoads(false);
     // And the counts of a long sound input, plotted before it is packed.
