@@ -55,6 +55,19 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     connectOperations();
 }
 
+namespace {
+
+// A button's caption, from the one table of operations: Command1 to Command7 in turn.
+const char* captionOf(ControlId id)
+{
+    const std::string name = "Command" + std::to_string(static_cast<int>(id) - static_cast<int>(ControlId::Command1) + 1);
+    for (const Operation& op : operations())
+        if (name == op.button) return op.caption;
+    return "";
+}
+
+}  // namespace
+
 void Form1::createControls()
 {
     QWidget* previous = nullptr;
@@ -62,7 +75,7 @@ void Form1::createControls()
         QWidget* w = nullptr;
         switch (c.kind) {
         case ControlKind::Button:
-            w = new Button(QString::fromUtf8(c.text), this);
+            w = new Button(QString::fromUtf8(captionOf(c.id)), this);
             break;
         case ControlKind::TextBox: {
             auto* edit = new QLineEdit(QString::fromUtf8(c.text), this);

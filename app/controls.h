@@ -10,25 +10,25 @@ enum class ControlKind { Button, TextBox, Picture };
 struct Control {
     ControlId id;
     ControlKind kind;
-    const char* text;  // caption or initial text
+    const char* text;  // a box's initial text; a button's caption is its operation's (operations.cpp)
     int left, top, width, height;  // twips, in the client area
 };
 
 // In tab order.
 inline constexpr Control controls[] = {
-    {ControlId::Command1, ControlKind::Button, "ungzip2", 1800, 120, 975, 375},
-    {ControlId::Command2, ControlKind::Button, "gzip2", 960, 120, 855, 375},
+    {ControlId::Command1, ControlKind::Button, nullptr, 1800, 120, 975, 375},
+    {ControlId::Command2, ControlKind::Button, nullptr, 960, 120, 855, 375},
     {ControlId::Text1, ControlKind::TextBox, "mal46", 120, 120, 855, 375},
     {ControlId::Text2, ControlKind::TextBox, "ex302", 120, 480, 855, 375},
-    {ControlId::Command3, ControlKind::Button, "gzip3", 960, 480, 855, 375},
-    {ControlId::Command4, ControlKind::Button, "ungzip3", 1800, 480, 975, 375},
+    {ControlId::Command3, ControlKind::Button, nullptr, 960, 480, 855, 375},
+    {ControlId::Command4, ControlKind::Button, nullptr, 1800, 480, 975, 375},
     {ControlId::Picture1, ControlKind::Picture, "", 2880, 120, 3855, 2655},
     {ControlId::Text3, ControlKind::TextBox, "график значений блока 256", 120, 2520, 2535, 285},
-    {ControlId::Command5, ControlKind::Button, "факториал", 1200, 2040, 1455, 375},
+    {ControlId::Command5, ControlKind::Button, nullptr, 1200, 2040, 1455, 375},
     {ControlId::Text4, ControlKind::TextBox, "10", 120, 2040, 855, 405},
-    {ControlId::Command6, ControlKind::Button, "Комбинаторика", 1320, 960, 1455, 375},
+    {ControlId::Command6, ControlKind::Button, nullptr, 1320, 960, 1455, 375},
     {ControlId::Text5, ControlKind::TextBox, "kombi210", 120, 960, 1095, 405},
-    {ControlId::Command7, ControlKind::Button, "Восстановить", 1320, 1320, 1455, 375},
+    {ControlId::Command7, ControlKind::Button, nullptr, 1320, 1320, 1455, 375},
 };
 
 inline constexpr int clientWidth = 6855;
