@@ -146,22 +146,33 @@ OutputFile::OutputFile(const std::string& path, const OutputRules& rules) : path
     if (::fchmod(fd_, mode) != 0) fail();
 }
 
-// A new file under a short hidden name of its own in the folder (a long file name does not
-// become too long), registered for removal before it is made: no signal finds it unnamed.
-int OutputFile::createHidden()
+// Makes something under a short hidden name of its own in the folder (a long file name
+// does not become too long), registered for removal before it is made, so that no signal
+// finds it unnamed; another name where one is taken. False, with errno set, when
+// nothing could be made; temp_ is then empty.
+bool OutputFile::underHiddenName(const std::function<bool(const std::string&)>& make)
 {
     for (int tries = 0; tries < 100; ++tries) {
         temp_ = hiddenName(folder_);
         removeOnSignal(temp_.c_str());
-        const int fd = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (make(temp_)) return true;
         const int error = errno;
-        if (fd >= 0) return fd;
         forgetOnSignal();
         temp_.clear();
         errno = error;
-        if (error != EEXIST) return -1;
+        if (error != EEXIST) return false;
     }
-    return -1;
+    return false;
+}
+
+int OutputFile::createHidden()
+{
+    int fd = -1;
+    underHiddenName([&fd](const std::string& name) {
+        fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        return fd >= 0;
+    });
+    return fd;
 }
 
 // The unnamed file under a hidden name: linked straight from its descriptor where the
@@ -169,20 +180,12 @@ int OutputFile::createHidden()
 // new hidden file. False with errno set when none of them could be had.
 bool OutputFile::nameUnnamed()
 {
-    for (int tries = 0; tries < 100; ++tries) {
-        temp_ = hiddenName(folder_);
-        removeOnSignal(temp_.c_str());
-        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-        if (::linkat(fd_, "", AT_FDCWD, temp_.c_str(), AT_EMPTY_PATH) == 0 ||
-            (errno != EEXIST && ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW) == 0))
-            return true;
-        const int error = errno;
-        forgetOnSignal();
-        temp_.clear();
-        errno = error;
-        if (error != EEXIST) return copyOut();
-    }
-    return false;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    const bool named = underHiddenName([&](const std::string& name) {
+        return ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0 ||
+               (errno != EEXIST && ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0);
+    });
+    return named || (errno != EEXIST && copyOut());
 }
 
 // The contents, their mode, owners and times, into a new hidden file, which takes the place of

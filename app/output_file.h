@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace Module1 {
@@ -47,10 +48,10 @@ private:
     void discard();
     bool publish();
     bool fail();  // keeps errno as the reason and drops the output
+    bool underHiddenName(const std::function<bool(const std::string&)>& make);
     int createHidden();
     bool nameUnnamed();
     bool copyOut();
-
 
     std::string path_;
     bool replace_;  // a name that stands may be taken
