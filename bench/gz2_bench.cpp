@@ -1,5 +1,5 @@
-// The ".gz2" steps on uniformly random ternary data, sort included (the plot is not:
-// click_bench times the whole click with it).
+// The ".gz2" steps on uniformly random ternary data, the counting of the values included;
+// the drawing of the plot is not (click_bench times the whole click with it).
 #include <benchmark/benchmark.h>
 
 #include "app/steps.h"
