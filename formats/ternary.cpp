@@ -24,6 +24,10 @@ constexpr std::size_t restoreBatch = std::size_t{4} << 20;
 constexpr std::size_t restorePiece = std::size_t{64} << 10;  // its values take up to 8 times that
 constexpr std::size_t smallestPiece = std::size_t{256} << 10;
 
+// The room that size bytes of a stream decode into: each bit may end a code, and the
+// decoder stores up to 16 values at once, past the last one it keeps.
+constexpr std::size_t valuesRoom(std::size_t size) { return 8 * size + 16; }
+
 // The pieces of a batch: as many as there are parts, none smaller than the least.
 std::size_t piecesOf(std::size_t n, unsigned parts, std::size_t least)
 {
@@ -227,8 +231,8 @@ private:
             piece.count = 0;
             piece.trail = 0;
             if (!piece.hasOne) return;
-            if (piece.capacity < 8 * size + 16) {
-                piece.capacity = 8 * size + 16;
+            if (piece.capacity < valuesRoom(size)) {
+                piece.capacity = valuesRoom(size);
                 piece.values = std::make_unique_for_overwrite<std::uint8_t[]>(piece.capacity);
             }
             // As if a code began at the piece: its first run is set right when joined.

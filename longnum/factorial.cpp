@@ -21,6 +21,8 @@ namespace {
 
 // Below this n one thread and GNU MP's own factorial are quickest.
 constexpr std::int32_t splitFrom = 20000;
+// The fewest factors worth a part of their own, when the caller leaves the parts to us.
+constexpr std::int32_t factorsPerPart = 125000;
 // From this many parts on, ranges multiplied at once beat GNU MP's factorial on one.
 constexpr unsigned splitProductFrom = 8;
 
@@ -131,9 +133,9 @@ Mpz splitFactorial(std::int64_t n, unsigned parts, Progress* progress, std::int6
 
 std::string factorialText(std::int32_t n, Progress* progress, unsigned parts)
 {
-    // A part for every 125 000 factors at the most: more of them than that only add the
-    // memory of their work to a computation that is already short.
-    if (parts == 0) parts = n < splitFrom ? 1 : std::min(machineParts(), std::max(4u, static_cast<unsigned>(n / 125000)));
+    // A part for every factorsPerPart factors at the most: more of them than that only add
+    // the memory of their work to a computation that is already short.
+    if (parts == 0) parts = n < splitFrom ? 1 : std::min(machineParts(), std::max(4u, static_cast<unsigned>(n / factorsPerPart)));
     parts = std::min(parts, machineParts());  // more threads than cores only wait on each other
     // On fewer cores GNU MP's own factorial, on one of them, is quicker than ranges.
     const bool splitProduct = parts >= splitProductFrom;
