@@ -76,8 +76,6 @@ Status factorialCall(long long n, unsigned threads, Output& out, zorbaton_progre
     static_assert(factorialMax == ZORBATON_FACTORIAL_MAX, "the header's bound is the factorial's");
     if (n > factorialMax || n < INT32_MIN) return Status::outOfRange;
     const auto m = static_cast<std::int32_t>(n);
-    // Every core for 0, and no more than those for any count.
-    threads = threads == 0 ? 0 : std::min(threads, machineParts());
     std::string digits;
     if (progress == nullptr) {
         digits = factorialText(m, nullptr, threads);
