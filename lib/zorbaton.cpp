@@ -81,7 +81,7 @@ public:
         const auto copy = [&](std::size_t k) {
             if (spans[k].size > 0) std::memcpy(dst_ + at[k], spans[k].data, spans[k].size);
         };
-        if (at.back() - used_ < sharedCopy || spans.empty()) {
+        if (at.back() - used_ < sharedCopy) {
             for (std::size_t k = 0; k < spans.size(); ++k) copy(k);
         } else {
             // Part p's spans on the thread that ran part p, from its own cache: twice as
