@@ -26,13 +26,15 @@ std::string ownFolder()
 int startWindow(int argc, char* argv[])
 {
     const std::string folder = ownFolder();
-    // Installed, in the libexec folder beside the program's own; built, beside it.
-    const std::vector<std::string> places{folder + ZORBATON_WINDOW_FROM_PROGRAM "/zorbaton-window", folder + "zorbaton-window"};
+    // Installed, in the libexec folder beside the program's own; built, beside it. None
+    // where the program cannot tell where it stands: a name relative to the current
+    // folder could start anything.
+    std::vector<std::string> places;
+    if (!folder.empty()) places = {folder + ZORBATON_WINDOW_FROM_PROGRAM "/zorbaton-window", folder + "zorbaton-window"};
     std::vector<char*> args(argv, argv + argc);
     args.push_back(nullptr);
     int error = ENOENT;
     for (const std::string& place : places) {
-        if (folder.empty()) break;
         args[0] = const_cast<char*>(place.c_str());
         ::execv(place.c_str(), args.data());
         if (errno != ENOENT) error = errno;
