@@ -182,8 +182,9 @@ bool isInput(const struct stat& st, const struct stat* input)
 // the input never, not even with it.
 std::unique_ptr<Sink> outputFile(const std::string& path, const struct stat* input, const CommandOptions& o, TerminalReports& reports)
 {
-    struct stat st {};
-    const bool there = ::stat(path.c_str(), &st) == 0;  // through links, as the kernel goes
+    struct stat st {}, name {};
+    const bool there = ::stat(path.c_str(), &st) == 0;           // through links, as the kernel goes
+    const bool standing = ::lstat(path.c_str(), &name) == 0;  // the name itself
     const auto refused = [&](const std::string& why) {
         reports.say(path, why);
         return nullptr;
@@ -192,9 +193,8 @@ std::unique_ptr<Sink> outputFile(const std::string& path, const struct stat* inp
     if (there && isInput(st, input)) return refused(itself);
     if (o.output) {
         std::optional<int> fd = openDirect(path);
-        if (!fd) {
-            if (there && !o.force && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-                return refused("already exists; -f replaces it");
+        if (!fd && standing && S_ISLNK(name.st_mode)) {
+            if (there && !o.force) return refused("already exists; -f replaces it");
             fd = openThroughLink(path);
         }
         if (fd) {
@@ -213,7 +213,7 @@ std::unique_ptr<Sink> outputFile(const std::string& path, const struct stat* inp
         }
     }
     // A folder is never replaced, with -f or without: the output fails on it.
-    if (!o.force && ::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return refused("already exists; -f replaces it");
+    if (!o.force && standing && !S_ISDIR(name.st_mode)) return refused("already exists; -f replaces it");
     return std::make_unique<FileSink>(path, OutputRules{input, o.force});
 }
 
