@@ -79,7 +79,7 @@
 extern "C" {
 #endif
 
-/* The header's version as one number, major * 10000 + minor * 100 + patch: 200 for 0.2.0.
+/* The header's version as one number, major * 10000 + minor * 100 + patch: 300 for 0.3.0.
    Compare it with zorbaton_version_number() to know the library that was loaded. */
 #define ZORBATON_VERSION_NUMBER (ZORBATON_VERSION_MAJOR * 10000 + ZORBATON_VERSION_MINOR * 100 + ZORBATON_VERSION_PATCH)
 
@@ -101,7 +101,7 @@ typedef enum zorbaton_status {
     ZORBATON_CANCELLED          /* the factorial's progress callback asked it to stop */
 } zorbaton_status;
 
-/* The version of the loaded library, as "0.2.0": the one that `zorbaton --version` prints. */
+/* The version of the loaded library, as "0.3.0": the one that `zorbaton --version` prints. */
 ZORBATON_API const char* zorbaton_version(void);
 
 /* The version of the loaded library as ZORBATON_VERSION_NUMBER gives it. */
@@ -141,6 +141,20 @@ ZORBATON_API zorbaton_status zorbaton_pack(zorbaton_format format, const void* s
                                            size_t capacity, size_t* written, unsigned threads);
 ZORBATON_API zorbaton_status zorbaton_restore(zorbaton_format format, const void* src, size_t size, void* dst,
                                               size_t capacity, size_t* written, unsigned threads);
+
+/* As zorbaton_pack and zorbaton_restore, for an input large enough that its caller may
+   want to stop: progress is called on the calling thread between slices of the input (a
+   few tens of milliseconds of work each), with the share of the input taken so far.
+   When it returns non-zero, the call ends with ZORBATON_CANCELLED and *written 0 once
+   the slice under way is done; no thread of the call outlives it. A NULL progress is
+   zorbaton_pack or zorbaton_restore itself. Since 0.3.0. */
+ZORBATON_API zorbaton_status zorbaton_pack_progress(zorbaton_format format, const void* src, size_t size, void* dst,
+                                                    size_t capacity, size_t* written, unsigned threads,
+                                                    zorbaton_progress_fn progress, void* user);
+ZORBATON_API zorbaton_status zorbaton_restore_progress(zorbaton_format format, const void* src, size_t size,
+                                                       void* dst, size_t capacity, size_t* written,
+                                                       unsigned threads, zorbaton_progress_fn progress,
+                                                       void* user);
 
 /* A stream that packs or restores one file. Opaque. */
 typedef struct zorbaton_stream zorbaton_stream;

@@ -149,9 +149,15 @@ zorbaton_status step(zorbaton_stream* s, Call call) noexcept
     return status;
 }
 
-// One whole input through a codec into the caller's buffer.
+// A one-shot call with a progress callback feeds its input in slices of this many bytes
+// for each thread and asks between them whether to go on: small enough that a slice
+// takes a few tens of milliseconds on one core, large enough that every core has a batch.
+constexpr std::size_t progressSlice = std::size_t{8} << 20;
+
+// One whole input through a codec into the caller's buffer; with a progress, in slices.
 zorbaton_status oneShot(bool pack, zorbaton_format format, const void* src, std::size_t size, void* dst,
-                        std::size_t capacity, std::size_t* written, unsigned threads) noexcept
+                        std::size_t capacity, std::size_t* written, unsigned threads,
+                        zorbaton_progress_fn progress = nullptr, void* user = nullptr) noexcept
 {
     if (written != nullptr) *written = 0;
     if (written == nullptr || !knownFormat(format) || (src == nullptr && size > 0) || (dst == nullptr && capacity > 0))
@@ -160,9 +166,20 @@ zorbaton_status oneShot(bool pack, zorbaton_format format, const void* src, std:
         BufferOutput out(dst, capacity);
         const auto f = static_cast<Format>(format);
         const std::unique_ptr<Codec> codec = pack ? newPacker(f, out) : newRestorer(f, out);
-        codec->setThreads(threadsFor(threads), 0);
+        const unsigned parts = threadsFor(threads);
+        codec->setThreads(parts, 0);
         static const std::uint8_t none = 0;
-        Status status = codec->feed(size == 0 ? &none : static_cast<const std::uint8_t*>(src), size);
+        const auto* bytes = size == 0 ? &none : static_cast<const std::uint8_t*>(src);
+        const std::size_t slice = progress == nullptr ? std::max<std::size_t>(size, 1) : progressSlice * parts;
+        Status status = Status::ok;
+        std::size_t at = 0;
+        do {
+            const std::size_t n = std::min(slice, size - at);
+            status = codec->feed(bytes + at, n);
+            at += n;
+            if (progress != nullptr && progress(user, static_cast<double>(at) / static_cast<double>(std::max<std::size_t>(size, 1))) != 0)
+                return ZORBATON_CANCELLED;
+        } while (at < size && status == Status::ok);
         const Status finished = codec->finish();
         if (status == Status::ok) status = finished;
         if (out.full()) return ZORBATON_DST_TOO_SMALL;
@@ -240,6 +257,20 @@ zorbaton_status zorbaton_restore(zorbaton_format format, const void* src, size_t
                                  size_t* written, unsigned threads)
 {
     return oneShot(false, format, src, size, dst, capacity, written, threads);
+}
+
+zorbaton_status zorbaton_pack_progress(zorbaton_format format, const void* src, size_t size, void* dst,
+                                       size_t capacity, size_t* written, unsigned threads,
+                                       zorbaton_progress_fn progress, void* user)
+{
+    return oneShot(true, format, src, size, dst, capacity, written, threads, progress, user);
+}
+
+zorbaton_status zorbaton_restore_progress(zorbaton_format format, const void* src, size_t size, void* dst,
+                                          size_t capacity, size_t* written, unsigned threads,
+                                          zorbaton_progress_fn progress, void* user)
+{
+    return oneShot(false, format, src, size, dst, capacity, written, threads, progress, user);
 }
 
 zorbaton_stream* zorbaton_pack_new(zorbaton_format format, zorbaton_write_fn write, void* user)

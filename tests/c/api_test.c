@@ -648,6 +648,49 @@ static void test_cancel(void)
     CHECK(settled());
 }
 
+static int go_on(void* user, double done)
+{
+    stopper* s = (stopper*)user;
+    CHECK(done >= s->last && done <= 1);
+    s->last = done;
+    ++s->calls;
+    return 0;
+}
+
+/* One-shot calls that may be stopped: the same bytes as without a progress, told in
+   slices up to the whole; stopped, nothing written and no thread of theirs left. */
+static void test_one_shot_progress(void)
+{
+    const size_t n = (size_t)40 << 20;
+    unsigned char* input = (unsigned char*)malloc(n);
+    unsigned char* packed = (unsigned char*)malloc(zorbaton_pack_bound(ZORBATON_GZ2, n));
+    unsigned char* again = (unsigned char*)malloc(zorbaton_pack_bound(ZORBATON_GZ2, n));
+    unsigned char* back = (unsigned char*)malloc(n);
+    const size_t room = zorbaton_pack_bound(ZORBATON_GZ2, n);
+    unsigned threads[] = {1, 3};
+    size_t got = 0, k;
+    make_ternary(input, n);
+    CHECK(zorbaton_pack(ZORBATON_GZ2, input, n, packed, room, &got, 1) == ZORBATON_OK);
+    for (k = 0; k < 2; ++k) {
+        stopper s = {0, 0, 0};
+        size_t size = 99, restored = 99;
+        const int before = thread_count();
+        CHECK(zorbaton_pack_progress(ZORBATON_GZ2, input, n, again, room, &size, threads[k], go_on, &s) == ZORBATON_OK);
+        CHECK(size == got && memcmp(again, packed, got) == 0 && s.last == 1 && s.calls > 1);
+        s.last = 0;
+        CHECK(zorbaton_restore_progress(ZORBATON_GZ2, packed, got, back, n, &restored, threads[k], go_on, &s) == ZORBATON_OK);
+        CHECK(restored == n && memcmp(back, input, n) == 0 && s.last == 1);
+        s.calls = 0, s.last = 0, s.stop_at = 2;
+        CHECK(zorbaton_pack_progress(ZORBATON_GZ2, input, n, again, room, &size, threads[k], stop_when_asked, &s) == ZORBATON_CANCELLED);
+        CHECK(size == 0 && s.calls == 2 && thread_count() == before);
+        s.calls = 0, s.last = 0, s.stop_at = 1;
+        CHECK(zorbaton_restore_progress(ZORBATON_GZ2, packed, got, back, n, &restored, threads[k], stop_when_asked, &s) == ZORBATON_CANCELLED);
+        CHECK(restored == 0 && s.calls == 1 && thread_count() == before);
+    }
+    CHECK(zorbaton_pack_progress(ZORBATON_GZ2, input, 3, again, room, &got, 1, NULL, NULL) == ZORBATON_OK);
+    free(input), free(packed), free(again), free(back);
+}
+
 /* The factorial at counts of threads that once overflowed, and above the cores. */
 static void test_factorial_threads(void)
 {
@@ -853,6 +896,7 @@ int main(void)
     test_failure_at_the_end();
     baseline = thread_count(); /* every call so far has ended its threads; a sanitizer's own have started */
     test_cancel();
+    test_one_shot_progress();
     test_factorial_threads();
     test_flush();
     test_thread_counts();
