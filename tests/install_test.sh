@@ -54,5 +54,5 @@ done
 env LD_LIBRARY_PATH= "$STAGE/usr/bin/zorbaton" --version
 
 # Python, finding the library beside itself
-env -u ZORBATON_LIBRARY PYTHONPATH="$STAGE/usr/lib/python3/dist-packages" LD_LIBRARY_PATH= \
+env PYTHONPATH="$STAGE/usr/lib/python3/dist-packages" LD_LIBRARY_PATH= \
   python3 -c 'import zorbaton; assert zorbaton.restore(3, zorbaton.pack(3, bytes([5, 0] * 256))) == bytes([5, 0] * 256); print("python", zorbaton.version())'

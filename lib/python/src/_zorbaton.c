@@ -1,0 +1,757 @@
+/* zorbaton._zorbaton: the library's calls for Python, with the GIL released for their
+   whole work. Output goes straight into the bytes object that is returned; signals are
+   looked at a few times a second from inside the work, so that Ctrl-C stops it. The
+   thin Python layer (__init__.py) gives the exceptions and the docstrings users read. */
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+#include <pythread.h>
+
+#include <limits.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <zorbaton.h>
+
+/* Error and Damaged, from the Python layer: Error(status), Damaged(data). */
+static PyObject* error_type;
+static PyObject* damaged_type;
+/* Only the main thread runs signal handlers; others need not look. */
+static unsigned long main_thread;
+
+/* A feed is given to the library in slices of this size, and signals looked at between
+   them: a slice is a few tens of milliseconds of work on one core. */
+#define FEED_SLICE ((size_t)8 << 20)
+/* The room a flush or a finish has first: what is held back, which is mostly little. */
+#define END_ROOM ((size_t)1024)
+/* How long the work goes between looks at the signals: each look takes the GIL. */
+#define SIGNAL_LOOK_SECONDS 0.04
+
+static PyObject* raise_status(zorbaton_status status, PyObject* data)
+{
+    PyObject* e;
+    if (status == ZORBATON_DAMAGED && data != NULL)
+        e = PyObject_CallFunctionObjArgs(damaged_type, data, NULL);
+    else
+        e = PyObject_CallFunction(error_type, "i", (int)status);
+    if (e != NULL) {
+        PyErr_SetObject((PyObject*)Py_TYPE(e), e);
+        Py_DECREF(e);
+    }
+    return NULL;
+}
+
+/* ---- whole numbers ---- */
+
+static int to_threads(PyObject* o, unsigned* threads)
+{
+    PyObject* i;
+    long long v;
+    int overflow;
+    *threads = 0;
+    if (o == NULL) return 0;
+    if ((i = PyNumber_Index(o)) == NULL) return -1;
+    v = PyLong_AsLongLongAndOverflow(i, &overflow);
+    Py_DECREF(i);
+    if (v == -1 && PyErr_Occurred()) return -1;
+    if (overflow < 0 || (overflow == 0 && v < 0)) {
+        PyErr_Format(PyExc_ValueError, "zorbaton: threads is 0 (every core) or more, not %R", o);
+        return -1;
+    }
+    if (overflow > 0 || v > (long long)UINT_MAX) {
+        PyErr_Format(PyExc_OverflowError, "zorbaton: threads is at most %u", UINT_MAX);
+        return -1;
+    }
+    *threads = (unsigned)v;
+    return 0;
+}
+
+static int to_format(int fmt)
+{
+    if (fmt == ZORBATON_GZ2 || fmt == ZORBATON_GZ3 || fmt == ZORBATON_GZ4) return 0;
+    PyErr_Format(PyExc_ValueError, "zorbaton: the format is 2, 3 or 4, not %d", fmt);
+    return -1;
+}
+
+/* ---- input: any buffer of single bytes, taken as it is when C-contiguous ---- */
+
+typedef struct {
+    Py_buffer view;
+    void* copy; /* a non-contiguous buffer's bytes, in order */
+    const char* data;
+    size_t size;
+} input;
+
+static int take_input(PyObject* o, input* in)
+{
+    memset(in, 0, sizeof *in);
+    if (PyObject_GetBuffer(o, &in->view, PyBUF_FULL_RO) < 0) return -1;
+    if (in->view.itemsize != 1) {
+        PyErr_Format(PyExc_TypeError,
+                     "zorbaton: the data's items are %zd bytes each, not 1; to pack their bytes, pass "
+                     "memoryview(data).cast(\"B\") (or a NumPy array's .view(numpy.uint8))",
+                     in->view.itemsize);
+        PyBuffer_Release(&in->view);
+        return -1;
+    }
+    in->size = (size_t)in->view.len;
+    if (PyBuffer_IsContiguous(&in->view, 'C')) {
+        in->data = in->view.buf;
+        return 0;
+    }
+    /* Copied once, and the view given back at once. */
+    if ((in->copy = PyMem_Malloc(in->size ? in->size : 1)) == NULL) {
+        PyBuffer_Release(&in->view);
+        PyErr_NoMemory();
+        return -1;
+    }
+    if (PyBuffer_ToContiguous(in->copy, &in->view, in->view.len, 'C') < 0) {
+        PyMem_Free(in->copy);
+        PyBuffer_Release(&in->view);
+        return -1;
+    }
+    PyBuffer_Release(&in->view);
+    in->data = in->copy;
+    return 0;
+}
+
+static void release_input(input* in)
+{
+    if (in->copy != NULL)
+        PyMem_Free(in->copy);
+    else
+        PyBuffer_Release(&in->view);
+}
+
+/* ---- signals, looked at from inside the work ---- */
+
+typedef struct {
+    PyThreadState* saved; /* the thread's state while the GIL is let go */
+    double next;          /* when to look again */
+    int raised;           /* a handler raised: the exception is set */
+} watch;
+
+static double seconds_now(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+static void let_go(watch* w)
+{
+    w->next = seconds_now() + SIGNAL_LOOK_SECONDS;
+    w->raised = 0;
+    w->saved = PyEval_SaveThread();
+}
+
+static void take_back(watch* w) { PyEval_RestoreThread(w->saved); }
+
+/* Non-zero when a signal's handler raised: the work is to stop. */
+static int signalled(watch* w)
+{
+    double t;
+    if (PyThread_get_thread_ident() != main_thread) return 0;
+    t = seconds_now();
+    if (t < w->next) return 0;
+    w->next = t + SIGNAL_LOOK_SECONDS;
+    PyEval_RestoreThread(w->saved);
+    w->raised = PyErr_CheckSignals() != 0;
+    w->saved = PyEval_SaveThread();
+    return w->raised;
+}
+
+static int on_progress(void* user, double done)
+{
+    (void)done;
+    return signalled((watch*)user);
+}
+
+/* A large output goes into fresh memory, whose every page faults in on its first write:
+   in huge pages, that costs less than half as much (1 GiB restored on every core: 0.21 s
+   against 0.28 s). */
+#define HUGE_OUTPUT ((size_t)4 << 20)
+
+static PyObject* new_output(size_t size)
+{
+    PyObject* out;
+    if (size > (size_t)PY_SSIZE_T_MAX) return PyErr_NoMemory();
+    if ((out = PyBytes_FromStringAndSize(NULL, (Py_ssize_t)size)) == NULL) return NULL;
+#ifdef MADV_HUGEPAGE
+    if (size >= HUGE_OUTPUT) {
+        const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+        const size_t start = ((size_t)PyBytes_AS_STRING(out) + page - 1) & ~(page - 1);
+        const size_t end = ((size_t)PyBytes_AS_STRING(out) + size) & ~(page - 1);
+        if (end > start) (void)madvise((void*)start, end - start, MADV_HUGEPAGE); /* only advice */
+    }
+#endif
+    return out;
+}
+
+/* ---- output: straight into a bytes object's room, and past it when it is full ---- */
+
+typedef struct {
+    PyObject* bytes; /* whose room comes first */
+    char* room;
+    size_t room_size, used;
+    char* spill; /* raw memory: the callback runs without the GIL */
+    size_t spill_size, spilled;
+    int no_memory;
+} sink;
+
+static int sink_open(sink* k, size_t room)
+{
+    memset(k, 0, sizeof *k);
+    if ((k->bytes = new_output(room)) == NULL) return -1;
+    k->room = PyBytes_AS_STRING(k->bytes);
+    k->room_size = room;
+    return 0;
+}
+
+static int sink_write(void* user, const void* data, size_t size)
+{
+    sink* k = (sink*)user;
+    const char* p = (const char*)data;
+    size_t n = k->room_size - k->used;
+    if (n > size) n = size;
+    memcpy(k->room + k->used, p, n);
+    k->used += n;
+    p += n;
+    size -= n;
+    if (size == 0) return 0;
+    if (size > k->spill_size - k->spilled) {
+        size_t grown = k->spill_size ? k->spill_size : 4096;
+        char* more;
+        while (grown - k->spilled < size) {
+            if (grown > (size_t)PY_SSIZE_T_MAX / 2) {
+                k->no_memory = 1;
+                return 1;
+            }
+            grown *= 2;
+        }
+        if ((more = (char*)PyMem_RawRealloc(k->spill, grown)) == NULL) {
+            k->no_memory = 1;
+            return 1;
+        }
+        k->spill = more;
+        k->spill_size = grown;
+    }
+    memcpy(k->spill + k->spilled, p, size);
+    k->spilled += size;
+    return 0;
+}
+
+/* The bytes written, as one bytes object; the sink is left empty. */
+static PyObject* sink_take(sink* k)
+{
+    PyObject* out = k->bytes;
+    k->bytes = NULL;
+    if (k->spilled == 0) {
+        if (_PyBytes_Resize(&out, (Py_ssize_t)k->used) < 0) out = NULL;
+    } else {
+        PyObject* joined = PyBytes_FromStringAndSize(NULL, (Py_ssize_t)(k->used + k->spilled));
+        if (joined != NULL) {
+            memcpy(PyBytes_AS_STRING(joined), k->room, k->used);
+            memcpy(PyBytes_AS_STRING(joined) + k->used, k->spill, k->spilled);
+        }
+        Py_DECREF(out);
+        out = joined;
+    }
+    PyMem_RawFree(k->spill);
+    k->spill = NULL;
+    return out;
+}
+
+static void sink_drop(sink* k)
+{
+    Py_CLEAR(k->bytes);
+    PyMem_RawFree(k->spill);
+    k->spill = NULL;
+}
+
+/* ---- pack, restore: one call, into one bytes object of the bound's size ---- */
+
+static PyObject* one_shot(int pack, PyObject* args, PyObject* kwargs)
+{
+    static char* names[] = {"fmt", "data", "threads", NULL};
+    int fmt;
+    PyObject *data, *threads_arg = NULL, *out;
+    unsigned threads;
+    input in;
+    size_t bound, written = 0;
+    zorbaton_status status;
+    watch w;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "iO|O", names, &fmt, &data, &threads_arg)) return NULL;
+    if (to_format(fmt) < 0 || to_threads(threads_arg, &threads) < 0 || take_input(data, &in) < 0) return NULL;
+    bound = pack ? zorbaton_pack_bound((zorbaton_format)fmt, in.size)
+                 : zorbaton_restore_bound((zorbaton_format)fmt, in.size);
+    if ((out = new_output(bound)) == NULL) {
+        release_input(&in);
+        return NULL;
+    }
+    let_go(&w);
+    status = (pack ? zorbaton_pack_progress : zorbaton_restore_progress)(
+        (zorbaton_format)fmt, in.data, in.size, PyBytes_AS_STRING(out), bound, &written, threads, on_progress, &w);
+    take_back(&w);
+    release_input(&in);
+    if (w.raised) {
+        Py_DECREF(out);
+        return NULL;
+    }
+    if (_PyBytes_Resize(&out, (Py_ssize_t)written) < 0) return NULL;
+    if (status == ZORBATON_OK) return out;
+    raise_status(status, pack || fmt != ZORBATON_GZ2 ? NULL : out);
+    Py_DECREF(out);
+    return NULL;
+}
+
+static PyObject* py_pack(PyObject* self, PyObject* args, PyObject* kwargs)
+{
+    (void)self;
+    return one_shot(1, args, kwargs);
+}
+
+static PyObject* py_restore(PyObject* self, PyObject* args, PyObject* kwargs)
+{
+    (void)self;
+    return one_shot(0, args, kwargs);
+}
+
+/* ---- the factorial ---- */
+
+static PyObject* py_factorial(PyObject* self, PyObject* args, PyObject* kwargs)
+{
+    static char* names[] = {"n", "threads", NULL};
+    PyObject *n_arg, *threads_arg = NULL, *index, *digits;
+    long long n;
+    int overflow;
+    unsigned threads;
+    sink k;
+    watch w;
+    zorbaton_status status;
+    (void)self;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|O", names, &n_arg, &threads_arg)) return NULL;
+    if ((index = PyNumber_Index(n_arg)) == NULL) return NULL;
+    n = PyLong_AsLongLongAndOverflow(index, &overflow);
+    Py_DECREF(index);
+    if (n == -1 && PyErr_Occurred()) return NULL;
+    if (overflow != 0)
+        return PyErr_Format(PyExc_OverflowError, "zorbaton: n is at most %d, and %R does not fit a C long long",
+                            ZORBATON_FACTORIAL_MAX, n_arg);
+    if (to_threads(threads_arg, &threads) < 0 || sink_open(&k, 0) < 0) return NULL;
+    let_go(&w);
+    status = zorbaton_factorial(n, threads, sink_write, &k, on_progress, &w);
+    take_back(&w);
+    if (w.raised || status != ZORBATON_OK) {
+        sink_drop(&k);
+        if (w.raised) return NULL;
+        return raise_status(k.no_memory ? ZORBATON_NO_MEMORY : status, NULL);
+    }
+    /* The digits are ASCII: a str of one byte per character, filled in place. */
+    digits = PyUnicode_New((Py_ssize_t)k.spilled, 127);
+    if (digits != NULL) memcpy(PyUnicode_DATA(digits), k.spill, k.spilled);
+    sink_drop(&k);
+    return digits;
+}
+
+/* ---- streams ---- */
+
+typedef struct {
+    PyObject_HEAD
+    zorbaton_stream* s;
+    PyThread_type_lock lock; /* one call at a time, whatever the threads */
+    int pack, fmt, eof;
+    sink out;
+} Stream;
+
+static int stream_init(Stream* self, PyObject* args, PyObject* kwargs, int pack)
+{
+    static char* names[] = {"fmt", "threads", NULL};
+    int fmt;
+    PyObject* threads_arg = NULL;
+    unsigned threads;
+    zorbaton_status status;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "i|O", names, &fmt, &threads_arg)) return -1;
+    if (to_format(fmt) < 0 || to_threads(threads_arg, &threads) < 0) return -1;
+    if (self->s != NULL) {
+        PyErr_SetString(PyExc_RuntimeError, "zorbaton: a stream is made once");
+        return -1;
+    }
+    if (self->lock == NULL && (self->lock = PyThread_allocate_lock()) == NULL) {
+        PyErr_NoMemory();
+        return -1;
+    }
+    self->pack = pack;
+    self->fmt = fmt;
+    self->s = (pack ? zorbaton_pack_new : zorbaton_restore_new)((zorbaton_format)fmt, sink_write, &self->out);
+    if (self->s == NULL) {
+        PyErr_NoMemory();
+        return -1;
+    }
+    if ((status = zorbaton_stream_threads(self->s, threads)) != ZORBATON_OK) {
+        raise_status(status, NULL);
+        return -1;
+    }
+    return 0;
+}
+
+static int packer_init(PyObject* self, PyObject* args, PyObject* kwargs)
+{
+    return stream_init((Stream*)self, args, kwargs, 1);
+}
+
+static int restorer_init(PyObject* self, PyObject* args, PyObject* kwargs)
+{
+    return stream_init((Stream*)self, args, kwargs, 0);
+}
+
+static void stream_dealloc(PyObject* o)
+{
+    Stream* self = (Stream*)o;
+    PyTypeObject* type = Py_TYPE(o);
+    zorbaton_free(self->s);
+    if (self->lock != NULL) PyThread_free_lock(self->lock);
+    type->tp_free(o);
+    Py_DECREF(type);
+}
+
+/* The object's lock, waited for without the GIL, as zlib's objects do. */
+static int enter(Stream* self)
+{
+    if (self->lock == NULL) {
+        PyErr_SetString(PyExc_ValueError, "zorbaton: the stream was never made");
+        return -1;
+    }
+    if (!PyThread_acquire_lock(self->lock, NOWAIT_LOCK)) {
+        Py_BEGIN_ALLOW_THREADS
+        PyThread_acquire_lock(self->lock, WAIT_LOCK);
+        Py_END_ALLOW_THREADS
+    }
+    if (self->s == NULL) {
+        PyThread_release_lock(self->lock);
+        PyErr_SetString(PyExc_ValueError, "zorbaton: the stream is closed");
+        return -1;
+    }
+    return 0;
+}
+
+static void leave(Stream* self) { PyThread_release_lock(self->lock); }
+
+static void close_stream(Stream* self)
+{
+    zorbaton_stream* s = self->s;
+    self->s = NULL;
+    Py_BEGIN_ALLOW_THREADS
+    zorbaton_free(s); /* its threads end here */
+    Py_END_ALLOW_THREADS
+}
+
+/* What a call made, or its exception: the output of a refused call is dropped, that of a
+   damaged .gz2 goes with Damaged. */
+static PyObject* stream_result(Stream* self, zorbaton_status status, watch* w)
+{
+    PyObject* out;
+    if (w->raised) {
+        sink_drop(&self->out);
+        close_stream(self); /* part of the input is in, part not: it cannot go on */
+        return NULL;
+    }
+    if (self->out.no_memory) status = ZORBATON_NO_MEMORY;
+    if ((out = sink_take(&self->out)) == NULL) return NULL;
+    if (status == ZORBATON_OK) return out;
+    raise_status(status, status == ZORBATON_DAMAGED && !self->pack && self->fmt == ZORBATON_GZ2 ? out : NULL);
+    Py_DECREF(out);
+    return NULL;
+}
+
+static PyObject* stream_feed(PyObject* o, PyObject* data)
+{
+    Stream* self = (Stream*)o;
+    input in;
+    watch w;
+    size_t at = 0, room;
+    zorbaton_status status = ZORBATON_OK;
+    PyObject* out;
+    if (take_input(data, &in) < 0) return NULL;
+    if (enter(self) < 0) {
+        release_input(&in);
+        return NULL;
+    }
+    room = self->pack ? zorbaton_pack_bound((zorbaton_format)self->fmt, in.size)
+                      : zorbaton_restore_bound((zorbaton_format)self->fmt, in.size);
+    /* Room for what this input makes, and for a little held back from before; what a
+       batch let through at once goes past it. */
+    if (sink_open(&self->out, room + END_ROOM) < 0) {
+        release_input(&in);
+        leave(self);
+        return NULL;
+    }
+    let_go(&w);
+    do {
+        const size_t n = in.size - at < FEED_SLICE ? in.size - at : FEED_SLICE;
+        status = zorbaton_feed(self->s, in.data + at, n);
+        at += n;
+    } while (at < in.size && status == ZORBATON_OK && !signalled(&w));
+    take_back(&w);
+    release_input(&in);
+    out = stream_result(self, status, &w);
+    leave(self);
+    return out;
+}
+
+/* Runs flush or finish under the lock. */
+static PyObject* stream_end(Stream* self, int finish)
+{
+    watch w;
+    zorbaton_status status;
+    PyObject* out;
+    if (enter(self) < 0) return NULL;
+    if (sink_open(&self->out, END_ROOM) < 0) {
+        leave(self);
+        return NULL;
+    }
+    let_go(&w);
+    status = finish ? zorbaton_finish(self->s) : zorbaton_flush(self->s);
+    take_back(&w);
+    if (finish) self->eof = 1;
+    out = stream_result(self, status, &w);
+    leave(self);
+    return out;
+}
+
+static PyObject* stream_flush(PyObject* o, PyObject* unused)
+{
+    (void)unused;
+    return stream_end((Stream*)o, 0);
+}
+
+static PyObject* stream_finish(PyObject* o, PyObject* unused)
+{
+    (void)unused;
+    return stream_end((Stream*)o, 1);
+}
+
+static PyObject* stream_counts(PyObject* o, PyObject* unused)
+{
+    Stream* self = (Stream*)o;
+    static const size_t sizes[2] = {256, 65536};
+    uint64_t* counts;
+    PyObject* list = NULL;
+    zorbaton_status status = ZORBATON_MISUSE;
+    size_t k, n = 0;
+    (void)unused;
+    if ((counts = (uint64_t*)PyMem_Malloc(65536 * sizeof *counts)) == NULL) return PyErr_NoMemory();
+    if (enter(self) < 0) {
+        PyMem_Free(counts);
+        return NULL;
+    }
+    /* The library knows how many values the stream counts: bytes, or words. */
+    for (k = 0; k < 2 && status == ZORBATON_MISUSE; ++k) {
+        n = sizes[k];
+        status = zorbaton_counts(self->s, counts, n);
+    }
+    leave(self);
+    if (status != ZORBATON_OK) {
+        PyMem_Free(counts);
+        return raise_status(status, NULL);
+    }
+    if ((list = PyList_New((Py_ssize_t)n)) != NULL)
+        for (k = 0; k < n; ++k) {
+            PyObject* v = PyLong_FromUnsignedLongLong(counts[k]);
+            if (v == NULL) {
+                Py_CLEAR(list);
+                break;
+            }
+            PyList_SET_ITEM(list, (Py_ssize_t)k, v);
+        }
+    PyMem_Free(counts);
+    return list;
+}
+
+static PyObject* stream_close(PyObject* o, PyObject* unused)
+{
+    Stream* self = (Stream*)o;
+    (void)unused;
+    if (self->lock == NULL) Py_RETURN_NONE;
+    Py_BEGIN_ALLOW_THREADS
+    PyThread_acquire_lock(self->lock, WAIT_LOCK);
+    Py_END_ALLOW_THREADS
+    if (self->s != NULL) close_stream(self);
+    PyThread_release_lock(self->lock);
+    Py_RETURN_NONE;
+}
+
+static PyObject* stream_enter(PyObject* o, PyObject* unused)
+{
+    (void)unused;
+    return Py_NewRef(o);
+}
+
+static PyObject* stream_exit(PyObject* o, PyObject* args)
+{
+    PyObject* r;
+    (void)args;
+    if ((r = stream_close(o, NULL)) == NULL) return NULL;
+    Py_DECREF(r);
+    Py_RETURN_FALSE;
+}
+
+static PyObject* stream_eof(PyObject* o, void* unused)
+{
+    (void)unused;
+    return PyBool_FromLong(((Stream*)o)->eof);
+}
+
+static PyObject* stream_closed(PyObject* o, void* unused)
+{
+    (void)unused;
+    return PyBool_FromLong(((Stream*)o)->s == NULL);
+}
+
+PyDoc_STRVAR(feed_doc, "feed(data) -> bytes\n\nTakes the next piece of the input; returns the output made so far.\n"
+                       "Refused input raises Error. An interrupted feed (KeyboardInterrupt) closes the stream.");
+PyDoc_STRVAR(flush_doc, "flush() -> bytes\n\nEvery whole byte that the input fed so far settles, for a pipe or a\n"
+                        "socket; the finished stream's bytes are the same with flushes or without.");
+PyDoc_STRVAR(finish_doc, "finish() -> bytes\n\nThe input is complete: returns the rest of the output, and the\n"
+                         "stream's threads end. A damaged .gz2 raises Damaged, whose data holds what\n"
+                         "finish made: keep what feed gave before it.");
+PyDoc_STRVAR(counts_doc, "counts() -> list[int]\n\nHow often each value has come so far, by value: 256 bytes, or\n"
+                         "65536 words for .gz3.");
+PyDoc_STRVAR(close_doc, "close()\n\nFrees the stream and its threads; later calls raise ValueError.");
+
+static PyMethodDef stream_methods[] = {
+    {"feed", stream_feed, METH_O, feed_doc},
+    {"flush", stream_flush, METH_NOARGS, flush_doc},
+    {"finish", stream_finish, METH_NOARGS, finish_doc},
+    {"counts", stream_counts, METH_NOARGS, counts_doc},
+    {"close", stream_close, METH_NOARGS, close_doc},
+    {"__enter__", stream_enter, METH_NOARGS, NULL},
+    {"__exit__", stream_exit, METH_VARARGS, NULL},
+    {NULL, NULL, 0, NULL},
+};
+
+static PyGetSetDef stream_getset[] = {
+    {"eof", stream_eof, NULL, "True once finish() has been called.", NULL},
+    {"closed", stream_closed, NULL, "True once close() has been called.", NULL},
+    {NULL, NULL, NULL, NULL, NULL},
+};
+
+PyDoc_STRVAR(packer_doc,
+             "Packer(fmt, threads=0)\n\nPacks a stream into fmt (2, 3 or 4) in pieces, as zlib.compressobj() does:\n"
+             "feed(data) -> bytes, finish() -> bytes. threads: how many it works on, 0 (every\n"
+             "core) by default; the bytes are the same at any count. One object may be used\n"
+             "from several threads: each call waits for the one before. Use it in a with\n"
+             "block, or call close(), to free its threads at once.");
+PyDoc_STRVAR(restorer_doc,
+             "Restorer(fmt, threads=0)\n\nRestores a stream of fmt (2, 3 or 4) in pieces: feed(data) -> bytes,\n"
+             "finish() -> bytes. threads: how many it works on, 0 (every core) by default;\n"
+             "the bytes are the same at any count. One object may be used from several\n"
+             "threads: each call waits for the one before. Use it in a with block, or call\n"
+             "close(), to free its threads at once.");
+
+static PyType_Slot packer_slots[] = {
+    {Py_tp_doc, (void*)packer_doc}, {Py_tp_init, (void*)packer_init},   {Py_tp_new, (void*)PyType_GenericNew},
+    {Py_tp_dealloc, (void*)stream_dealloc}, {Py_tp_methods, stream_methods}, {Py_tp_getset, stream_getset},
+    {0, NULL},
+};
+static PyType_Slot restorer_slots[] = {
+    {Py_tp_doc, (void*)restorer_doc}, {Py_tp_init, (void*)restorer_init}, {Py_tp_new, (void*)PyType_GenericNew},
+    {Py_tp_dealloc, (void*)stream_dealloc}, {Py_tp_methods, stream_methods}, {Py_tp_getset, stream_getset},
+    {0, NULL},
+};
+static PyType_Spec packer_spec = {"zorbaton.Packer", sizeof(Stream), 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE,
+                                  packer_slots};
+static PyType_Spec restorer_spec = {"zorbaton.Restorer", sizeof(Stream), 0,
+                                    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE, restorer_slots};
+
+/* ---- the module ---- */
+
+static PyObject* py_set_errors(PyObject* self, PyObject* args)
+{
+    PyObject *error, *damaged;
+    (void)self;
+    if (!PyArg_ParseTuple(args, "OO", &error, &damaged)) return NULL;
+    Py_XSETREF(error_type, Py_NewRef(error));
+    Py_XSETREF(damaged_type, Py_NewRef(damaged));
+    Py_RETURN_NONE;
+}
+
+static PyObject* py_message(PyObject* self, PyObject* arg)
+{
+    long status = PyLong_AsLong(arg);
+    (void)self;
+    if (status == -1 && PyErr_Occurred()) return NULL;
+    return PyUnicode_FromString(zorbaton_message((zorbaton_status)status));
+}
+
+static PyObject* py_status_name(PyObject* self, PyObject* arg)
+{
+    long status = PyLong_AsLong(arg);
+    (void)self;
+    if (status == -1 && PyErr_Occurred()) return NULL;
+    return PyUnicode_FromString(zorbaton_status_name((zorbaton_status)status));
+}
+
+static PyObject* py_version(PyObject* self, PyObject* unused)
+{
+    (void)self, (void)unused;
+    return PyUnicode_FromString(zorbaton_version());
+}
+
+static PyObject* py_bound(PyObject* self, PyObject* args)
+{
+    int pack, fmt;
+    Py_ssize_t size;
+    (void)self;
+    if (!PyArg_ParseTuple(args, "pin", &pack, &fmt, &size) || to_format(fmt) < 0) return NULL;
+    return PyLong_FromSize_t(pack ? zorbaton_pack_bound((zorbaton_format)fmt, (size_t)size)
+                                  : zorbaton_restore_bound((zorbaton_format)fmt, (size_t)size));
+}
+
+static PyMethodDef module_methods[] = {
+    {"pack", (PyCFunction)(void (*)(void))py_pack, METH_VARARGS | METH_KEYWORDS, NULL},
+    {"restore", (PyCFunction)(void (*)(void))py_restore, METH_VARARGS | METH_KEYWORDS, NULL},
+    {"factorial", (PyCFunction)(void (*)(void))py_factorial, METH_VARARGS | METH_KEYWORDS, NULL},
+    {"bound", py_bound, METH_VARARGS, NULL},
+    {"message", py_message, METH_O, NULL},
+    {"status_name", py_status_name, METH_O, NULL},
+    {"version", py_version, METH_NOARGS, NULL},
+    {"_set_errors", py_set_errors, METH_VARARGS, NULL},
+    {NULL, NULL, 0, NULL},
+};
+
+static struct PyModuleDef module = {PyModuleDef_HEAD_INIT, "zorbaton._zorbaton",
+                                    "The calls of libzorbaton; the module zorbaton is what to import.", -1,
+                                    module_methods, NULL, NULL, NULL, NULL};
+
+static unsigned long main_thread_ident(void)
+{
+    unsigned long ident = PyThread_get_thread_ident();
+    PyObject* threading = PyImport_ImportModule("threading");
+    PyObject* main = threading ? PyObject_CallMethod(threading, "main_thread", NULL) : NULL;
+    PyObject* id = main ? PyObject_GetAttrString(main, "ident") : NULL;
+    if (id != NULL) ident = PyLong_AsUnsignedLong(id);
+    if (PyErr_Occurred()) PyErr_Clear();
+    Py_XDECREF(id);
+    Py_XDECREF(main);
+    Py_XDECREF(threading);
+    return ident;
+}
+
+PyMODINIT_FUNC PyInit__zorbaton(void)
+{
+    PyObject *m = PyModule_Create(&module), *packer, *restorer;
+    if (m == NULL) return NULL;
+    main_thread = main_thread_ident();
+    packer = PyType_FromSpec(&packer_spec);
+    restorer = PyType_FromSpec(&restorer_spec);
+    if (packer == NULL || restorer == NULL || PyModule_AddObjectRef(m, "Packer", packer) < 0 ||
+        PyModule_AddObjectRef(m, "Restorer", restorer) < 0 ||
+        PyModule_AddStringConstant(m, "__version__", ZORBATON_VERSION_STRING) < 0 ||
+        PyModule_AddIntConstant(m, "FACTORIAL_MAX", ZORBATON_FACTORIAL_MAX) < 0)
+        Py_CLEAR(m);
+    Py_XDECREF(packer);
+    Py_XDECREF(restorer);
+    return m;
+}

@@ -1,0 +1,326 @@
+"""zorbaton.open(): file objects that restore as they are read and pack as they are
+written, as gzip.open() and lzma.open() give."""
+
+import builtins
+import io
+import os
+import secrets
+
+from . import Damaged, Packer, Restorer
+
+SUFFIXES = {".gz2": 2, ".gz3": 3, ".gz4": 4}
+
+# Packed bytes read at a time: restored, they take at most eight times that.
+READ_SIZE = 1 << 20
+# Restored bytes thrown away at a time by a seek forward.
+SKIP_SIZE = 1 << 20
+
+
+def _format_of(file, fmt):
+    if fmt is not None:
+        if fmt not in (2, 3, 4):
+            raise ValueError("zorbaton: the format is 2, 3 or 4, not %r" % (fmt,))
+        return fmt
+    name = file if isinstance(file, (str, bytes, os.PathLike)) else getattr(file, "name", None)
+    if isinstance(name, (str, bytes, os.PathLike)):
+        suffix = os.path.splitext(os.fsdecode(name))[1]
+        if suffix in SUFFIXES:
+            return SUFFIXES[suffix]
+    raise ValueError("zorbaton: %r does not end in .gz2, .gz3 or .gz4: give fmt=2, 3 or 4" % (name,))
+
+
+def open(file, mode="rb", fmt=None, threads=0):
+    """A file object over file, a path (str, bytes, os.PathLike) or a binary file object.
+
+    mode "rb" restores as it reads; "wb" and "xb" pack as they write, and close() finishes.
+    fmt (2, 3 or 4) defaults from the name's suffix, .gz2, .gz3 or .gz4; threads as for
+    pack(). Text modes are refused: the formats hold bytes.
+
+    A path written ("wb", "xb") is written under a hidden name beside it and takes its
+    name only at a clean close(): an exception inside a with block leaves no half-written
+    file that looks complete, and an existing one as it was. A file object given is left
+    as written. Reading a damaged .gz2 gives everything that could be restored, then
+    raises Damaged.
+    """
+    if "t" in mode:
+        raise ValueError("zorbaton: mode %r: the formats hold bytes, not text; open in binary mode and "
+                         "wrap the result in io.TextIOWrapper" % (mode,))
+    if mode not in ("r", "rb", "w", "wb", "x", "xb"):
+        raise ValueError("zorbaton: mode is 'rb', 'wb' or 'xb', not %r" % (mode,))
+    return ZorbatonFile(file, mode, _format_of(file, fmt), threads)
+
+
+class _Restoring(io.RawIOBase):
+    """The restored bytes of a packed file object, as a raw stream under a buffer."""
+
+    def __init__(self, fp, fmt, threads):
+        self._fp, self._fmt, self._threads = fp, fmt, threads
+        self._start = fp.tell() if fp.seekable() else 0
+        self._begin()
+
+    def _begin(self):
+        self._restorer = Restorer(self._fmt, self._threads)
+        self._pending = memoryview(b"")
+        self._damaged = None
+        self._pos = 0
+
+    @property
+    def ended_damaged(self):
+        return self._damaged is not None and self._restorer.eof and not self._pending
+
+    def readable(self):
+        return True
+
+    def seekable(self):
+        return self._fp.seekable()
+
+    def tell(self):
+        return self._pos
+
+    def rewind(self):
+        self._restorer.close()
+        self._fp.seek(self._start)
+        self._begin()
+
+    def damage(self):
+        """Damaged, once, when the end of a damaged .gz2 has been read; else None."""
+        e, self._damaged = self._damaged, None
+        return e
+
+    def readinto(self, b):
+        # The end of a damaged file reads as the end; the file object above raises once
+        # everything before it has been read, so that no call loses what it read.
+        while not self._pending:
+            if self._restorer.eof:
+                return 0
+            data = self._fp.read(READ_SIZE)
+            try:
+                out = self._restorer.feed(data) if data else self._restorer.finish()
+            except Damaged as e:
+                out, self._damaged = e.data, e
+            if not data:
+                self._restorer.close()
+            self._pending = memoryview(out)
+        n = min(len(b), len(self._pending))
+        b[:n] = self._pending[:n]
+        self._pending = self._pending[n:]
+        self._pos += n
+        return n
+
+    def close(self):
+        if not self.closed:
+            self._restorer.close()
+        super().close()
+
+
+class ZorbatonFile(io.BufferedIOBase):
+    """A .gz2, .gz3 or .gz4 file, restored as it is read or packed as it is written:
+    what zorbaton.open() returns. Reading supports read, read1, readinto, readline,
+    peek, iteration, tell and seek (forward by reading; backward by reading again from
+    the start, where the file can seek). Writing supports write, flush and tell."""
+
+    def __init__(self, file, mode, fmt, threads=0):
+        super().__init__()
+        self._mode = "rb" if mode.startswith("r") else "wb"
+        self._fp = None
+        self._target = None  # for a path written: (hidden name, final name, exclusive)
+        self._written = 0
+        if isinstance(file, (str, bytes, os.PathLike)):
+            self.name = os.fsdecode(file)
+            if self._mode == "rb":
+                self._fp = builtins.open(file, "rb")
+            else:
+                self._fp = self._hidden_beside(os.fsdecode(file), exclusive=mode.startswith("x"))
+            self._own = True
+        elif hasattr(file, "read" if self._mode == "rb" else "write"):
+            self.name = getattr(file, "name", "")
+            self._fp = file
+            self._own = False
+        else:
+            raise TypeError("zorbaton: file is a path or a binary file object, not %r" % (file,))
+        try:
+            if self._mode == "rb":
+                self._raw = _Restoring(self._fp, fmt, threads)
+                self._buffer = io.BufferedReader(self._raw, io.DEFAULT_BUFFER_SIZE * 8)
+            else:
+                self._packer = Packer(fmt, threads)
+        except BaseException:
+            self._abandon()
+            raise
+
+    def _hidden_beside(self, name, exclusive):
+        """A new hidden file in the target's folder, as the target would be made."""
+        final = os.path.realpath(name)  # a link is written through, as open() would
+        if exclusive and os.path.lexists(name):
+            raise FileExistsError(17, "File exists", name)
+        folder, base = os.path.split(final)
+        while True:
+            hidden = os.path.join(folder, ".%s.%s.part" % (base, secrets.token_hex(4)))
+            try:
+                fd = os.open(hidden, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_CLOEXEC, 0o666)
+                break
+            except FileExistsError:
+                continue
+        try:
+            if not exclusive and os.path.exists(final):
+                os.chmod(fd, os.stat(final).st_mode & 0o7777)  # an existing file keeps its mode
+            fp = os.fdopen(fd, "wb")
+        except BaseException:
+            os.close(fd)
+            os.unlink(hidden)
+            raise
+        self._target = (hidden, final, exclusive)
+        return fp
+
+    @property
+    def mode(self):
+        return self._mode
+
+    @property
+    def closed(self):
+        return self._fp is None
+
+    def _check(self, mode):
+        if self._fp is None:
+            raise ValueError("I/O operation on closed file.")
+        if mode != self._mode:
+            raise io.UnsupportedOperation("not " + ("readable" if mode == "rb" else "writable"))
+
+    def readable(self):
+        self._check(self._mode)
+        return self._mode == "rb"
+
+    def writable(self):
+        self._check(self._mode)
+        return self._mode == "wb"
+
+    def seekable(self):
+        self._check(self._mode)
+        return self._mode == "rb" and self._raw.seekable()
+
+    def fileno(self):
+        self._check(self._mode)
+        return self._fp.fileno()
+
+    def read(self, size=-1):
+        self._check("rb")
+        return self._unless_damaged(self._buffer.read(size))
+
+    def read1(self, size=-1):
+        self._check("rb")
+        return self._unless_damaged(self._buffer.read1(size))
+
+    def readinto(self, b):
+        self._check("rb")
+        n = self._buffer.readinto(b)
+        self._unless_damaged(memoryview(b)[:n])
+        return n
+
+    def readinto1(self, b):
+        self._check("rb")
+        n = self._buffer.readinto1(b)
+        self._unless_damaged(memoryview(b)[:n])
+        return n
+
+    def readline(self, size=-1):
+        self._check("rb")
+        return self._unless_damaged(self._buffer.readline(size))
+
+    def peek(self, size=0):
+        self._check("rb")
+        return self._buffer.peek(size)
+
+    def _unless_damaged(self, data):
+        """data, or Damaged holding it when it reached the end of a damaged .gz2."""
+        if self._raw.ended_damaged and not self._buffer.peek(1):
+            e = self._raw.damage()
+            raise Damaged(bytes(data)) from e
+        return data
+
+    def tell(self):
+        self._check(self._mode)
+        return self._buffer.tell() if self._mode == "rb" else self._written
+
+    def seek(self, offset, whence=io.SEEK_SET):
+        self._check("rb")
+        if whence == io.SEEK_CUR:
+            offset += self.tell()
+        elif whence != io.SEEK_SET:
+            raise io.UnsupportedOperation("zorbaton: seek from the start or from here; the end is not known")
+        if offset < self.tell():
+            if not self._raw.seekable():
+                raise io.UnsupportedOperation("zorbaton: seek back in a file that cannot seek")
+            self._raw.rewind()
+            self._buffer = io.BufferedReader(self._raw, io.DEFAULT_BUFFER_SIZE * 8)
+        while self.tell() < offset and self._buffer.read(min(SKIP_SIZE, offset - self.tell())):
+            pass
+        return self.tell()
+
+    def write(self, data):
+        self._check("wb")
+        with memoryview(data) as view:
+            size = view.nbytes
+        self._fp.write(self._packer.feed(data))
+        self._written += size
+        return size
+
+    def flush(self):
+        self._check(self._mode)
+        if self._mode == "wb":
+            self._fp.write(self._packer.flush())
+            self._fp.flush()
+
+    def close(self):
+        """Reading: closes. Writing: finishes the packing, writes the rest and, for a path,
+        gives the file its name."""
+        if self._fp is None:
+            return
+        if self._mode == "rb":
+            self._abandon()
+            return
+        try:
+            self._fp.write(self._packer.finish())
+            self._fp.flush()
+            if self._target is not None:
+                os.fsync(self._fp.fileno())
+                hidden, final, exclusive = self._target
+                if exclusive:
+                    os.link(hidden, final)  # never over a file that came meanwhile
+                    os.unlink(hidden)
+                else:
+                    os.replace(hidden, final)
+                self._target = None
+        finally:
+            self._abandon()
+
+    def _abandon(self):
+        """Closes what it holds; a hidden file not given its name goes."""
+        fp, self._fp = self._fp, None
+        for part in ("_buffer", "_raw", "_packer"):
+            if hasattr(self, part):
+                getattr(self, part).close()
+        if fp is not None and self._own:
+            fp.close()
+        if self._target is not None:
+            try:
+                os.unlink(self._target[0])
+            except FileNotFoundError:
+                pass
+            self._target = None
+
+    def __exit__(self, kind, value, traceback):
+        if kind is None:
+            self.close()
+        else:
+            self._abandon()  # an error inside the with: nothing that looks complete
+        return False
+
+    def __iter__(self):
+        self._check("rb")
+        return self
+
+    def __next__(self):
+        line = self.readline()
+        if not line:
+            raise StopIteration
+        return line
