@@ -3,7 +3,7 @@
 # their authors would: the C API's test as C99 against the installed header, a small
 # project with pkg-config and with find_package(zorbaton 0.2), shared and static; runs
 # each, the static ones with no libzorbaton anywhere; and imports the Python module from
-# the staged tree.
+# the staged tree, and pip-installs it into a venv.
 # usage: install_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 BUILD=$1
@@ -56,3 +56,15 @@ env LD_LIBRARY_PATH= "$STAGE/usr/bin/zorbaton" --version
 # Python, finding the library beside itself
 env PYTHONPATH="$STAGE/usr/lib/python3/dist-packages" LD_LIBRARY_PATH= \
   python3 -c 'import zorbaton; assert zorbaton.restore(3, zorbaton.pack(3, bytes([5, 0] * 256))) == bytes([5, 0] * 256); print("python", zorbaton.version())'
+
+# The module into a plain venv with pip, against the staged library and header, as the
+# README says; imported there from outside the source tree, and run as a program.
+/usr/bin/python3 -m venv "$STAGE/venv"
+"$STAGE/venv/bin/pip" install --quiet --no-index --no-build-isolation "$SOURCE/lib/python"
+(cd "$STAGE" && env LD_LIBRARY_PATH= "$STAGE/venv/bin/python" -c '
+import sys, zorbaton
+assert zorbaton.__file__.startswith(sys.prefix), zorbaton.__file__
+assert zorbaton.restore(2, zorbaton.pack(2, bytes([0, 1, 2]))) == bytes([0, 1, 2])
+print("venv", zorbaton.__version__)')
+printf '\1\2\0' | env LD_LIBRARY_PATH= "$STAGE/venv/bin/python" -m zorbaton gzip2 -c |
+  cmp - <(printf '\1\2\0' | "$STAGE/usr/bin/zorbaton" gzip2 -c)

@@ -1,6 +1,14 @@
 """The Python module over libzorbaton: the window's bytes and texts, every kind of
 bytes-like input, streams in pieces, and the errors."""
+import array
+import concurrent.futures
+import mmap
+import os
+import pickle
 import random
+import subprocess
+import sys
+import tempfile
 import threading
 import unittest
 
@@ -58,18 +66,36 @@ class Formats(unittest.TestCase):
         with self.assertRaises(ValueError):
             zorbaton.Packer(2, threads=-1)
 
-    def test_every_bytes_like_input(self):
+    def test_every_kind_of_input(self):
         data = bytes([0, 1, 2] * 1000)
         packed = zorbaton.pack(2, data)
-        for v in [bytearray(data), memoryview(data), memoryview(bytearray(data))]:
-            self.assertEqual(zorbaton.pack(2, v), packed, type(v))
-        self.assertEqual(zorbaton.pack(2, memoryview(b"")), b"\x01")
-        strided = memoryview(bytes([0, 9, 1, 9, 2, 9] * 1000))[::2]  # not contiguous
-        self.assertEqual(zorbaton.pack(2, strided), packed)
+        with tempfile.TemporaryFile() as f:
+            f.write(data)
+            f.flush()
+            mapped = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ)
+        inputs = [bytearray(data), memoryview(data), memoryview(bytearray(data)), mapped, array.array("B", data),
+                  memoryview(bytes([0, 9, 1, 9, 2, 9] * 1000))[::2]]  # the last one not contiguous
         if numpy is not None:
-            array = numpy.frombuffer(data, dtype=numpy.uint8).copy()
-            self.assertEqual(zorbaton.pack(2, array), packed)
-            self.assertEqual(zorbaton.restore(2, numpy.frombuffer(packed, dtype=numpy.uint8)), data)
+            frozen = numpy.frombuffer(data, dtype=numpy.uint8)  # read-only
+            inputs += [frozen, frozen.copy(), numpy.frombuffer(bytes([0, 9, 1, 9, 2, 9] * 1000), numpy.uint8)[::2]]
+        for v in inputs:
+            self.assertEqual(zorbaton.pack(2, v), packed, type(v))
+            self.assertEqual(zorbaton.restore(2, zorbaton.pack(2, v)), data, type(v))
+            with zorbaton.Packer(2) as packer:
+                self.assertEqual(packer.feed(v) + packer.finish(), packed, type(v))
+        self.assertEqual(zorbaton.pack(2, memoryview(b"")), b"\x01")
+        mapped.close()
+        wide = [array.array("H", [0, 1, 2, 1]), memoryview(bytes(8)).cast("I")]
+        if numpy is not None:
+            wide.append(numpy.array([0, 1, 2, 1, 0, 1, 2, 1], dtype=numpy.uint16))
+        for v in wide:
+            with self.assertRaisesRegex(TypeError, "items are %d bytes" % memoryview(v).itemsize):
+                zorbaton.pack(2, v)
+            with self.assertRaises(TypeError):
+                zorbaton.Packer(2).feed(v)
+        self.assertEqual(zorbaton.pack(2, memoryview(array.array("H", [1, 2])).cast("B")), zorbaton.pack(2, b"\x01\x00\x02\x00"))
+        with self.assertRaises(TypeError):
+            zorbaton.pack(2, "012")
 
     def test_refusals_name_their_status_and_the_windows_text(self):
         rng = random.Random(3)
@@ -145,6 +171,202 @@ class Factorial(unittest.TestCase):
 
     def test_version(self):
         self.assertRegex(zorbaton.version(), r"^\d+\.\d+\.\d+$")
+        self.assertEqual(zorbaton.__version__, zorbaton.version())
+
+
+class WholeNumbers(unittest.TestCase):
+    def test_numbers_past_their_type_are_refused_not_wrapped(self):
+        cases = [
+            (lambda: zorbaton.factorial(2 ** 64 + 5), OverflowError),
+            (lambda: zorbaton.factorial(2 ** 64 - 1), OverflowError),
+            (lambda: zorbaton.factorial(-2 ** 63 - 1), OverflowError),
+            (lambda: zorbaton.factorial(2 ** 63 - 1), zorbaton.Error),
+            (lambda: zorbaton.factorial(5.0), TypeError),
+            (lambda: zorbaton.factorial(5, threads=-1), ValueError),
+            (lambda: zorbaton.pack(2, b"", threads=2 ** 32 + 1), OverflowError),
+            (lambda: zorbaton.restore(2, b"\x01", threads=-2 ** 70), ValueError),
+            (lambda: zorbaton.Packer(2, threads=2 ** 32), OverflowError),
+            (lambda: zorbaton.Restorer(2, threads=1.5), TypeError),
+            (lambda: zorbaton.Packer(7), ValueError),
+        ]
+        for call, error in cases:
+            with self.assertRaises(error):
+                call()
+        self.assertEqual(zorbaton.factorial(5, threads=2 ** 32 - 1), "120")  # any count: capped to the cores
+        self.assertEqual(zorbaton.pack(2, b"\x02", threads=True), b"\x04")
+
+
+class Streams(unittest.TestCase):
+    def test_flush_close_with_and_eof(self):
+        data = bytes(random.Random(5).randrange(3) for _ in range(50000))
+        packed = zorbaton.pack(2, data)
+        with zorbaton.Packer(2) as packer:
+            self.assertFalse(packer.eof)
+            out = packer.feed(data[:30001])
+            flushed = packer.flush()
+            self.assertTrue(flushed, "a flush gives what the input settles")
+            out += flushed + packer.feed(data[30001:]) + packer.finish()
+            self.assertTrue(packer.eof)
+        self.assertEqual(out, packed)
+        self.assertTrue(packer.closed)
+        for call in (lambda: packer.feed(b""), packer.finish, packer.flush, packer.counts):
+            with self.assertRaisesRegex(ValueError, "closed"):
+                call()
+        packer.close()  # twice is fine
+        restorer = zorbaton.Restorer(2)
+        self.assertEqual(restorer.feed(packed) + restorer.finish(), data)
+        with self.assertRaises(zorbaton.Error) as caught:
+            restorer.finish()
+        self.assertEqual(caught.exception.status, "MISUSE")
+
+    def test_a_damaged_stream_keeps_what_feed_gave(self):
+        data = bytes([1, 0, 2]) * 10000000  # its packed bytes more than one batch
+        damaged = zorbaton.pack(2, data)[:-1] + b"\x00"
+        with self.assertRaises(zorbaton.Damaged) as whole:
+            zorbaton.restore(2, damaged)
+        restorer = zorbaton.Restorer(2)
+        fed = restorer.feed(damaged)
+        with self.assertRaises(zorbaton.Damaged) as caught:
+            restorer.finish()
+        self.assertEqual(fed + caught.exception.data, whole.exception.data)
+        self.assertGreater(len(fed), len(caught.exception.data))
+
+    def test_one_object_shared_by_threads(self):
+        chunk = bytes([0, 1, 2, 2]) * 50000
+        packer = zorbaton.Packer(2, threads=2)
+        errors = []
+
+        def feed():
+            try:
+                for _ in range(40):
+                    packer.feed(chunk)
+                    packer.counts()
+            except Exception as e:  # noqa: BLE001: any of them fails the test
+                errors.append(e)
+
+        def close_midway():
+            threading.Event().wait(0.01)
+            packer.close()
+
+        workers = [threading.Thread(target=feed) for _ in range(3)]
+        for t in workers:
+            t.start()
+        for t in workers:
+            t.join()
+        self.assertEqual(errors, [])
+        counts = packer.counts()
+        self.assertEqual(counts[:3], [3 * 40 * 50000, 3 * 40 * 50000, 3 * 40 * 100000])
+        self.assertEqual(packer.finish()[-1:] != b"", True)
+        # Closed from another thread while it is in use: clear errors, never a crash.
+        packer = zorbaton.Packer(2)
+        errors = []
+        workers = [threading.Thread(target=feed), threading.Thread(target=close_midway)]
+        for t in workers:
+            t.start()
+        for t in workers:
+            t.join()
+        self.assertTrue(all(isinstance(e, ValueError) for e in errors), errors)
+
+    def test_threads_end_with_finish_and_close(self):
+        data = ternary(16 << 20)
+        before = task_count()
+        packers = [zorbaton.Packer(2, threads=4) for _ in range(5)]
+        for p in packers:
+            p.feed(data)
+        self.assertGreater(task_count(), before)
+        for p in packers[:3]:
+            p.finish()
+        for p in packers[3:]:
+            p.close()
+        self.assertEqual(task_count(), before)
+
+
+def ternary(n):
+    """n random bytes of 0, 1 and 2, quickly."""
+    return os.urandom(n).translate(bytes(k % 3 for k in range(256)))
+
+
+def task_count():
+    return len(os.listdir("/proc/self/task"))
+
+
+def pack_refused():
+    return zorbaton.pack(2, b"\x03")
+
+
+class Errors(unittest.TestCase):
+    def test_errors_pickle(self):
+        cases = [zorbaton.Error(1), zorbaton.Error(9), zorbaton.Damaged(b"\x00\x01")]
+        for e in cases:
+            back = pickle.loads(pickle.dumps(e))
+            self.assertIs(type(back), type(e))
+            self.assertEqual((back.status, back.code, str(back), getattr(back, "data", None)),
+                             (e.status, e.code, str(e), getattr(e, "data", None)))
+
+    def test_an_error_comes_back_from_a_process_pool(self):
+        with concurrent.futures.ProcessPoolExecutor(max_workers=1) as pool:
+            with self.assertRaises(zorbaton.Error) as caught:
+                pool.submit(pack_refused).result(timeout=60)
+            self.assertEqual(caught.exception.status, "NOT_TERNARY")
+            self.assertEqual(pool.submit(zorbaton.pack, 2, b"\x01").result(timeout=60), b"\x03")
+
+
+class Fork(unittest.TestCase):
+    def test_a_child_frees_its_parents_stream_and_makes_its_own(self):
+        data = ternary(8 << 20)
+        packer = zorbaton.Packer(2, threads=4)
+        packer.feed(data)  # its threads have started
+        pid = os.fork()
+        if pid == 0:
+            try:
+                del packer
+                ok = zorbaton.restore(2, zorbaton.pack(2, data, threads=4), threads=4) == data
+                with zorbaton.Packer(2, threads=3) as p:
+                    ok = ok and p.feed(data) + p.finish() == zorbaton.pack(2, data, threads=1)
+                os._exit(0 if ok else 1)
+            finally:
+                os._exit(2)
+        for _ in range(600):
+            done, status = os.waitpid(pid, os.WNOHANG)
+            if done:
+                break
+            threading.Event().wait(0.1)
+        else:
+            os.kill(pid, 9)
+            os.waitpid(pid, 0)
+            self.fail("the child hangs")
+        self.assertEqual(os.waitstatus_to_exitcode(status), 0)
+        self.assertEqual(packer.finish()[:1] != b"", True)
+
+
+class Memory(unittest.TestCase):
+    def test_restore_peaks_at_its_output_not_twice(self):
+        program = """
+import resource, zorbaton
+with zorbaton.Packer(2) as p:
+    packed = b"".join([p.feed(b"\\x01" * (1 << 20)) for _ in range(256)] + [p.finish()])
+before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+out = zorbaton.restore(2, packed)
+assert len(out) == 256 << 20
+print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before)
+"""
+        grown = int(subprocess.run([sys.executable, "-c", program], check=True, capture_output=True,
+                                   text=True).stdout) * 1024
+        self.assertLess(grown, (256 + 48) << 20)
+
+
+class Types(unittest.TestCase):
+    @unittest.skipUnless(subprocess.run([sys.executable, "-m", "mypy", "--version"], capture_output=True).returncode == 0,
+                         "no mypy")
+    def test_the_stubs_hold_a_typed_program_and_catch_a_wrong_one(self):
+        here = os.path.dirname(os.path.abspath(__file__))
+        run = lambda *args: subprocess.run([sys.executable, "-m", "mypy", "--strict", "--no-incremental", *args],
+                                           capture_output=True, text=True)
+        good = run(os.path.join(here, "typed_use.py"))
+        self.assertEqual(good.returncode, 0, good.stdout + good.stderr)
+        bad = run("-c", "import zorbaton\nx: bytes = zorbaton.factorial(5)\nzorbaton.pack(5, 'text')\n")
+        self.assertEqual(bad.returncode, 1, bad.stdout)
+        self.assertEqual(bad.stdout.count("error:"), 3, bad.stdout)
 
 
 if __name__ == "__main__":

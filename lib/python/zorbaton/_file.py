@@ -2,6 +2,7 @@
 written, as gzip.open() and lzma.open() give."""
 
 import builtins
+import errno
 import io
 import os
 import secrets
@@ -14,6 +15,51 @@ SUFFIXES = {".gz2": 2, ".gz3": 3, ".gz4": 4}
 READ_SIZE = 1 << 20
 # Restored bytes thrown away at a time by a seek forward.
 SKIP_SIZE = 1 << 20
+
+
+def hidden_beside(name, exclusive):
+    """A new hidden file in the folder of name, made as name would be, and what
+    give_name() and drop_hidden() need of it: (file object, target)."""
+    final = os.path.realpath(name)  # a link is written through, as open() would
+    if exclusive and os.path.lexists(name):
+        raise FileExistsError(errno.EEXIST, os.strerror(errno.EEXIST), name)
+    folder, base = os.path.split(final)
+    while True:
+        hidden = os.path.join(folder, ".%s.%s.part" % (base, secrets.token_hex(4)))
+        try:
+            fd = os.open(hidden, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_CLOEXEC, 0o666)
+            break
+        except FileExistsError:
+            continue
+    try:
+        if not exclusive and os.path.exists(final):
+            os.chmod(fd, os.stat(final).st_mode & 0o7777)  # an existing file keeps its mode
+        fp = os.fdopen(fd, "wb")
+    except BaseException:
+        os.close(fd)
+        os.unlink(hidden)
+        raise
+    return fp, (hidden, final, exclusive)
+
+
+def give_name(fp, target):
+    """The hidden file, written whole, takes its name: over an old file, or only where
+    none is for an exclusive one."""
+    fp.flush()
+    os.fsync(fp.fileno())
+    hidden, final, exclusive = target
+    if exclusive:
+        os.link(hidden, final)  # never over a file that came meanwhile
+        os.unlink(hidden)
+    else:
+        os.replace(hidden, final)
+
+
+def drop_hidden(target):
+    try:
+        os.unlink(target[0])
+    except FileNotFoundError:
+        pass
 
 
 def _format_of(file, fmt):
@@ -54,12 +100,8 @@ class _Restoring(io.RawIOBase):
     """The restored bytes of a packed file object, as a raw stream under a buffer."""
 
     def __init__(self, fp, fmt, threads):
-        self._fp, self._fmt, self._threads = fp, fmt, threads
-        self._start = fp.tell() if fp.seekable() else 0
-        self._begin()
-
-    def _begin(self):
-        self._restorer = Restorer(self._fmt, self._threads)
+        self._fp = fp
+        self._restorer = Restorer(fmt, threads)
         self._pending = memoryview(b"")
         self._damaged = None
         self._pos = 0
@@ -76,11 +118,6 @@ class _Restoring(io.RawIOBase):
 
     def tell(self):
         return self._pos
-
-    def rewind(self):
-        self._restorer.close()
-        self._fp.seek(self._start)
-        self._begin()
 
     def damage(self):
         """Damaged, once, when the end of a damaged .gz2 has been read; else None."""
@@ -130,7 +167,7 @@ class ZorbatonFile(io.BufferedIOBase):
             if self._mode == "rb":
                 self._fp = builtins.open(file, "rb")
             else:
-                self._fp = self._hidden_beside(os.fsdecode(file), exclusive=mode.startswith("x"))
+                self._fp, self._target = hidden_beside(os.fsdecode(file), exclusive=mode.startswith("x"))
             self._own = True
         elif hasattr(file, "read" if self._mode == "rb" else "write"):
             self.name = getattr(file, "name", "")
@@ -140,37 +177,18 @@ class ZorbatonFile(io.BufferedIOBase):
             raise TypeError("zorbaton: file is a path or a binary file object, not %r" % (file,))
         try:
             if self._mode == "rb":
-                self._raw = _Restoring(self._fp, fmt, threads)
-                self._buffer = io.BufferedReader(self._raw, io.DEFAULT_BUFFER_SIZE * 8)
+                self._format, self._threads = fmt, threads
+                self._start = self._fp.tell() if self._fp.seekable() else 0
+                self._reader()
             else:
                 self._packer = Packer(fmt, threads)
         except BaseException:
             self._abandon()
             raise
 
-    def _hidden_beside(self, name, exclusive):
-        """A new hidden file in the target's folder, as the target would be made."""
-        final = os.path.realpath(name)  # a link is written through, as open() would
-        if exclusive and os.path.lexists(name):
-            raise FileExistsError(17, "File exists", name)
-        folder, base = os.path.split(final)
-        while True:
-            hidden = os.path.join(folder, ".%s.%s.part" % (base, secrets.token_hex(4)))
-            try:
-                fd = os.open(hidden, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_CLOEXEC, 0o666)
-                break
-            except FileExistsError:
-                continue
-        try:
-            if not exclusive and os.path.exists(final):
-                os.chmod(fd, os.stat(final).st_mode & 0o7777)  # an existing file keeps its mode
-            fp = os.fdopen(fd, "wb")
-        except BaseException:
-            os.close(fd)
-            os.unlink(hidden)
-            raise
-        self._target = (hidden, final, exclusive)
-        return fp
+    def _reader(self):
+        self._raw = _Restoring(self._fp, self._format, self._threads)
+        self._buffer = io.BufferedReader(self._raw, io.DEFAULT_BUFFER_SIZE * 8)
 
     @property
     def mode(self):
@@ -250,8 +268,9 @@ class ZorbatonFile(io.BufferedIOBase):
         if offset < self.tell():
             if not self._raw.seekable():
                 raise io.UnsupportedOperation("zorbaton: seek back in a file that cannot seek")
-            self._raw.rewind()
-            self._buffer = io.BufferedReader(self._raw, io.DEFAULT_BUFFER_SIZE * 8)
+            self._buffer.close()
+            self._fp.seek(self._start)
+            self._reader()
         while self.tell() < offset and self._buffer.read(min(SKIP_SIZE, offset - self.tell())):
             pass
         return self.tell()
@@ -282,13 +301,7 @@ class ZorbatonFile(io.BufferedIOBase):
             self._fp.write(self._packer.finish())
             self._fp.flush()
             if self._target is not None:
-                os.fsync(self._fp.fileno())
-                hidden, final, exclusive = self._target
-                if exclusive:
-                    os.link(hidden, final)  # never over a file that came meanwhile
-                    os.unlink(hidden)
-                else:
-                    os.replace(hidden, final)
+                give_name(self._fp, self._target)
                 self._target = None
         finally:
             self._abandon()
@@ -302,10 +315,7 @@ class ZorbatonFile(io.BufferedIOBase):
         if fp is not None and self._own:
             fp.close()
         if self._target is not None:
-            try:
-                os.unlink(self._target[0])
-            except FileNotFoundError:
-                pass
+            drop_hidden(self._target)
             self._target = None
 
     def __exit__(self, kind, value, traceback):
