@@ -76,12 +76,17 @@ the static library, the pkg-config file zorbaton.pc, the CMake package
 examples.")
 
 set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-zorbaton)
+math(EXPR next_python_minor "${Python3_VERSION_MINOR} + 1")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
-set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "libzorbaton1 ${exact}, python3:any")
+# The extension is built for one Python, as dh_python3's ${python3:Depends} would say;
+# what it needs of the libraries comes from dpkg-shlibdeps.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "libzorbaton1 ${exact}, python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}~), python3 (<< ${Python3_VERSION_MAJOR}.${next_python_minor})")
 set(CPACK_DEBIAN_PYTHON_DESCRIPTION "formats and factorial of zorbaton - Python 3 module
 The module zorbaton packs and restores the three formats of zorbaton from
-Python, whole or as streams, over bytes and writable buffers without a copy,
-and computes factorials of any size.
+Python, whole, as streams, or as file objects like gzip.open's, over any
+buffer of bytes without a copy, with the GIL let go for the whole work, and
+computes factorials of any size. python3 -m zorbaton is the command line.
 .
 ${about_formats}")
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/multi_arch.cmake)
