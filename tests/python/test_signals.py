@@ -15,6 +15,7 @@ import zorbaton
 table = bytes(k % 3 for k in range(256))
 data = os.urandom(256 << 20).translate(table)
 packed = zorbaton.pack(2, data)
+long = bytes([0, 1, 2, 1]) * (192 << 20)  # long enough to pack on one core for a while
 n = 2000000
 digits = zorbaton.factorial(n)
 
@@ -26,7 +27,7 @@ def feed():
         return r.feed(packed) + r.finish()
 
 calls = {
-    "pack": (lambda: zorbaton.pack(2, data, threads=1), zorbaton.pack(2, data, threads=1)),
+    "pack": (lambda: zorbaton.pack(2, long, threads=1), zorbaton.pack(2, long, threads=1)),
     "restore": (lambda: zorbaton.restore(2, packed, threads=1), data),
     "feed": (feed, data),
     "factorial": (lambda: zorbaton.factorial(n), digits),
@@ -78,9 +79,9 @@ class CtrlC(unittest.TestCase):
     def test_every_long_call_stops_at_once_or_ends_whole(self):
         run = subprocess.run([sys.executable, "-c", CHILD, "7", "12"], capture_output=True, text=True, timeout=280)
         self.assertEqual(run.returncode, 0, run.stderr)
-        for name, result in json.loads(run.stdout).items():
-            self.assertTrue(result["interrupted"], name + ": no try was interrupted")
-            self.assertLess(max(result["interrupted"]), BOUND, "%s: %s" % (name, result))
+        report = json.loads(run.stdout)
+        slowest = {name: max(result["interrupted"], default=None) for name, result in report.items()}
+        self.assertTrue(all(t is not None and t < BOUND for t in slowest.values()), slowest)
 
 
 if __name__ == "__main__":
