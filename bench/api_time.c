@@ -1,14 +1,18 @@
 /* usage: api_time FILE THREADS
  * Packs FILE's bytes into .gz2 in memory through the C API, then restores them, on
- * THREADS threads (0: every core), and prints the seconds of each, the best of five:
- *   one-shot pack, one-shot restore, stream pack, stream restore, packed size.
- * The one-shot calls write into a buffer of the bound, allocated once, as a program that
- * packs many files would keep it; the streams write into memory that grows, fresh for
- * each run, as a program that keeps the output of one would. bench/api-speed sets these
- * beside the command line and Python. */
+ * THREADS threads (0: every core), and prints the seconds of each, the best of five (ten into fresh memory):
+ *   one-shot pack, one-shot restore, the same into fresh memory, stream pack, stream
+ *   restore, packed size.
+ * The first one-shot calls write into a buffer of the bound, allocated once, as a program
+ * that packs many files would keep it; the second into a buffer allocated for each call,
+ * in huge pages where the system gives them, as a call that returns its output as new
+ * memory must (the Python module's does the same); the streams write into memory that
+ * grows, fresh for each run, as a program that keeps the output of one would.
+ * bench/api-speed sets these beside the command line and Python. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <time.h>
 #include <zorbaton.h>
 
@@ -69,6 +73,26 @@ static double one_shot(int pack, const unsigned char* in, size_t n, unsigned thr
     return now() - start;
 }
 
+/* A one-shot call into memory of its own, freed after it. */
+static double one_shot_fresh(int pack, const unsigned char* in, size_t n, unsigned threads, size_t room)
+{
+    const double start = now();
+    size_t written;
+    unsigned char* out = malloc(room);
+    if (out == NULL) refused();
+#ifdef MADV_HUGEPAGE
+    {
+        const size_t at = ((size_t)out + 4095) & ~(size_t)4095;
+        if (room > 8192) madvise((void*)at, (((size_t)out + room) & ~(size_t)4095) - at, MADV_HUGEPAGE);
+    }
+#endif
+    if ((pack ? zorbaton_pack(ZORBATON_GZ2, in, n, out, room, &written, threads)
+              : zorbaton_restore(ZORBATON_GZ2, in, n, out, room, &written, threads)) != ZORBATON_OK)
+        refused();
+    free(out);
+    return now() - start;
+}
+
 static void keep_least(double* best, double t)
 {
     if (t < *best) *best = t;
@@ -81,7 +105,7 @@ int main(int argc, char** argv)
     unsigned char *in, *packed, *back;
     size_t packed_size = 0, back_size = 0, packed_room, back_room;
     buffer streamed = {NULL, 0, 0};
-    double best[4] = {1e9, 1e9, 1e9, 1e9};
+    double best[6] = {1e9, 1e9, 1e9, 1e9, 1e9, 1e9};
     unsigned threads;
     int i;
     if (argc != 3 || (f = fopen(argv[1], "rb")) == NULL) {
@@ -108,11 +132,15 @@ int main(int argc, char** argv)
         keep_least(&best[1], one_shot(0, packed, packed_size, threads, back, back_room, &back_size));
         if (back_size != (size_t)n || memcmp(back, in, (size_t)n) != 0) return 1;
     }
+    for (i = 0; i < 10; ++i) {
+        keep_least(&best[2], one_shot_fresh(1, in, (size_t)n, threads, packed_room));
+        keep_least(&best[3], one_shot_fresh(0, packed, packed_size, threads, back_room));
+    }
     for (i = 0; i < 5; ++i) {
-        keep_least(&best[2], stream_once(1, in, (size_t)n, threads, &streamed));
-        keep_least(&best[3], stream_once(0, packed, packed_size, threads, &streamed));
+        keep_least(&best[4], stream_once(1, in, (size_t)n, threads, &streamed));
+        keep_least(&best[5], stream_once(0, packed, packed_size, threads, &streamed));
         if (streamed.size != (size_t)n || memcmp(streamed.data, in, (size_t)n) != 0) return 1;
     }
-    printf("%.4f %.4f %.4f %.4f %zu\n", best[0], best[1], best[2], best[3], packed_size);
+    printf("%.4f %.4f %.4f %.4f %.4f %.4f %zu\n", best[0], best[1], best[2], best[3], best[4], best[5], packed_size);
     return 0;
 }

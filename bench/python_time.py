@@ -1,0 +1,51 @@
+"""usage: python_time.py FILE THREADS
+Packs FILE's bytes into .gz2 with zorbaton.pack, restores them with zorbaton.restore, on
+THREADS threads (0: every core), and prints the seconds of each, the best of ten; then
+the seconds of two Python threads each packing its own copy on one core beside one
+thread alone, the best of fifteen, alternating. bench/api-speed sets these beside the C calls."""
+import sys
+import threading
+import time
+
+import zorbaton
+
+
+def best(call, *args):
+    times = []
+    for _ in range(10):
+        start = time.perf_counter()
+        out = call(*args)
+        times.append(time.perf_counter() - start)
+    return min(times), out
+
+
+def side_by_side(datas):
+    """Each of datas packed on a thread of its own, at once; the seconds until all end."""
+    threads = [threading.Thread(target=zorbaton.pack, args=(2, d, 1)) for d in datas]
+    start = time.perf_counter()
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    return time.perf_counter() - start
+
+
+def main():
+    with open(sys.argv[1], "rb") as f:
+        data = f.read()
+    threads = int(sys.argv[2])
+    pack_time, packed = best(zorbaton.pack, 2, data, threads)
+    restore_time, back = best(zorbaton.restore, 2, packed, threads)
+    assert back == data
+    other = bytes(bytearray(data))  # its own copy, as another file would be
+    # Alternating, the best of many: which cores the threads land on varies from run to run.
+    ones, twos = [], []
+    for _ in range(15):
+        ones.append(side_by_side([data]))
+        twos.append(side_by_side([data, other]))
+    one, two = min(ones), min(twos)
+    print("%.4f %.4f %.4f %.4f" % (pack_time, restore_time, one, two))
+
+
+if __name__ == "__main__":
+    main()
