@@ -98,7 +98,7 @@ typedef enum zorbaton_status {
     ZORBATON_NO_MEMORY,
     ZORBATON_MISUSE,            /* a NULL argument, an unknown format, a call after finish */
     ZORBATON_DST_TOO_SMALL,     /* zorbaton_pack, zorbaton_restore: the output had no room */
-    ZORBATON_CANCELLED          /* the factorial's progress callback asked it to stop */
+    ZORBATON_CANCELLED          /* a progress callback asked the work to stop */
 } zorbaton_status;
 
 /* The version of the loaded library, as "0.3.0": the one that `zorbaton --version` prints. */
