@@ -614,18 +614,21 @@ static int stop_when_asked(void* user, double done)
 
 static int baseline = -1; /* the process's threads before the first cancel */
 
-/* Waits, up to 20 s, until the process is back to the threads it had before the first
-   cancel: work left to end on its own, such as a cancelled factorial's, has ended. */
-static int settled(void)
+/* Waits, up to 20 s, until the process has count threads: a thread joined may still be
+   listed a moment, and work left to end on its own, such as a cancelled factorial's,
+   ends at its next step. */
+static int back_to(int count)
 {
     int i;
-    if (baseline < 0) return 1;
-    for (i = 0; i < 2000 && thread_count() != baseline; ++i) {
+    for (i = 0; i < 2000 && thread_count() != count; ++i) {
         const struct timespec pause = {0, 10000000};
         nanosleep(&pause, NULL);
     }
-    return thread_count() == baseline;
+    return thread_count() == count;
 }
+
+/* The threads the process had before the first cancel, again. */
+static int settled(void) { return baseline < 0 || back_to(baseline); }
 
 /* Stopped at its first progress, at a later one and at its very end: nothing written,
    and the work that was left to stop on its own does, soon after. */
@@ -682,10 +685,10 @@ static void test_one_shot_progress(void)
         CHECK(restored == n && memcmp(back, input, n) == 0 && s.last == 1);
         s.calls = 0, s.last = 0, s.stop_at = 2;
         CHECK(zorbaton_pack_progress(ZORBATON_GZ2, input, n, again, room, &size, threads[k], stop_when_asked, &s) == ZORBATON_CANCELLED);
-        CHECK(size == 0 && s.calls == 2 && thread_count() == before);
+        CHECK(size == 0 && s.calls == 2 && back_to(before));
         s.calls = 0, s.last = 0, s.stop_at = 1;
         CHECK(zorbaton_restore_progress(ZORBATON_GZ2, packed, got, back, n, &restored, threads[k], stop_when_asked, &s) == ZORBATON_CANCELLED);
-        CHECK(restored == 0 && s.calls == 1 && thread_count() == before);
+        CHECK(restored == 0 && s.calls == 1 && back_to(before));
     }
     CHECK(zorbaton_pack_progress(ZORBATON_GZ2, input, 3, again, room, &got, 1, NULL, NULL) == ZORBATON_OK);
     free(input), free(packed), free(again), free(back);
@@ -827,12 +830,12 @@ static void test_thread_counts(void)
         CHECK(zorbaton_feed(s, big, sizeof big) == ZORBATON_OK);
         CHECK(zorbaton_finish(s) == ZORBATON_OK);
         CHECK(c.most > before || cores() == 1);
-        CHECK(thread_count() == before); /* none after finish, before the free */
+        CHECK(back_to(before)); /* none after finish, before the free */
         zorbaton_free(s);
         free(c.out.data);
     }
     CHECK(zorbaton_pack(ZORBATON_GZ2, big, sizeof big, packed, zorbaton_pack_bound(ZORBATON_GZ2, sizeof big), &got, 0) == ZORBATON_OK);
-    CHECK(thread_count() == before);
+    CHECK(back_to(before));
     free(packed);
 }
 
