@@ -217,34 +217,42 @@ class ZorbatonFile(io.BufferedIOBase):
         return self._mode == "rb" and self._raw.seekable()
 
     def fileno(self):
+        """The packed file's descriptor."""
         self._check(self._mode)
         return self._fp.fileno()
 
     def read(self, size=-1):
+        """Up to size restored bytes (all that are left for -1); b"" at the end. The read
+        that reaches the end of a damaged .gz2 raises Damaged holding what it read."""
         self._check("rb")
         return self._unless_damaged(self._buffer.read(size))
 
     def read1(self, size=-1):
+        """Restored bytes with at most one read of the packed file."""
         self._check("rb")
         return self._unless_damaged(self._buffer.read1(size))
 
     def readinto(self, b):
+        """Restored bytes into b; their count."""
         self._check("rb")
         n = self._buffer.readinto(b)
         self._unless_damaged(memoryview(b)[:n])
         return n
 
     def readinto1(self, b):
+        """Restored bytes into b with at most one read of the packed file; their count."""
         self._check("rb")
         n = self._buffer.readinto1(b)
         self._unless_damaged(memoryview(b)[:n])
         return n
 
     def readline(self, size=-1):
+        """Restored bytes up to and with the next b"\\n"."""
         self._check("rb")
         return self._unless_damaged(self._buffer.readline(size))
 
     def peek(self, size=0):
+        """Restored bytes ahead, without moving; at least one unless at the end."""
         self._check("rb")
         return self._buffer.peek(size)
 
@@ -256,10 +264,13 @@ class ZorbatonFile(io.BufferedIOBase):
         return data
 
     def tell(self):
+        """The restored bytes read so far, or the bytes written so far."""
         self._check(self._mode)
         return self._buffer.tell() if self._mode == "rb" else self._written
 
     def seek(self, offset, whence=io.SEEK_SET):
+        """Moves to a place in the restored bytes, from the start or from here: forward by
+        reading, back by reading again from the start of a file that can seek."""
         self._check("rb")
         if whence == io.SEEK_CUR:
             offset += self.tell()
@@ -276,6 +287,8 @@ class ZorbatonFile(io.BufferedIOBase):
         return self.tell()
 
     def write(self, data):
+        """Packs data (any buffer of bytes) on; its size. A byte above 2 in a .gz2 raises
+        Error at once; .gz3 and .gz4 know their shape at close()."""
         self._check("wb")
         with memoryview(data) as view:
             size = view.nbytes
@@ -284,6 +297,7 @@ class ZorbatonFile(io.BufferedIOBase):
         return size
 
     def flush(self):
+        """Writes every whole byte that what was written settles, and flushes the file."""
         self._check(self._mode)
         if self._mode == "wb":
             self._fp.write(self._packer.flush())
