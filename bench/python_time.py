@@ -20,14 +20,23 @@ def best(call, *args):
 
 
 def side_by_side(datas):
-    """Each of datas packed on a thread of its own, at once; the seconds until all end."""
-    threads = [threading.Thread(target=zorbaton.pack, args=(2, d, 1)) for d in datas]
-    start = time.perf_counter()
+    """Each of datas packed on a thread of its own, at once: the seconds from the moment
+    all are ready to start until the last ends, as each thread's own clock tells them."""
+    ready = threading.Barrier(len(datas))
+    spans = []
+
+    def work(data):
+        ready.wait()
+        start = time.perf_counter()
+        zorbaton.pack(2, data, 1)
+        spans.append((start, time.perf_counter()))
+
+    threads = [threading.Thread(target=work, args=(d,)) for d in datas]
     for t in threads:
         t.start()
     for t in threads:
         t.join()
-    return time.perf_counter() - start
+    return max(end for _, end in spans) - min(start for start, _ in spans)
 
 
 def main():
