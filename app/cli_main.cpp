@@ -11,7 +11,7 @@ int main(int argc, char* argv[])
 {
     Module1::openStandardDescriptors();  // before any file is opened, which could take their place
     Module1::installSignalCleanup();
-    Module1::useGmpPageMemory();  // the program's choice for its process, not the library's
+    Module1::useGmpMemory();  // the program's choice for its process, not the library's
     if (const std::optional<int> status = runCommandLine(argc, argv)) return *status;
     return startWindow(argc, argv);
 }

@@ -1,6 +1,7 @@
 #include "app/factorial_operation.h"
 
 #include "app/filetext.h"
+#include "app/gmp_memory.h"
 #include "app/platform.h"
 #include "app/factorial_digits.h"
 #include "app/number_reader.h"
@@ -8,7 +9,9 @@
 
 using namespace Module1;
 
-void factorialOperation(const std::string& nText)
+namespace {
+
+void factorialOf(const std::string& nText)
 {
     const std::optional<std::int32_t> n = roundToInt32(readNumber(nText));
     if (!n || *n > ZORBATON_FACTORIAL_MAX) {
@@ -29,4 +32,12 @@ void factorialOperation(const std::string& nText)
     }
     // Said only once it is true: the file is complete under its name.
     if (writeAll("factorial.txt", s)) report("результат записан в файл factorial.txt");
+}
+
+}  // namespace
+
+void factorialOperation(const std::string& nText)
+{
+    factorialOf(nText);
+    giveBackMemory();  // the window stays open: a second factorial then costs no more
 }

@@ -1,60 +1,51 @@
 #include "app/gmp_memory.h"
 
 #include <gmp.h>
-#include <sys/mman.h>
+#include <malloc.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <new>
 
 namespace Module1 {
 namespace {
 
-// Blocks of this size and more come straight from the kernel. Below it malloc's reuse
-// saves the page faults, and what the arenas keep back stays small.
-constexpr std::size_t pageBlock = std::size_t{1} << 16;
-
+// malloc's, but a block that cannot be had is std::bad_alloc, which the library reports
+// as "не хватает памяти", where GNU MP's own functions would abort the program.
 void* allocate(std::size_t size)
 {
-    void* p = nullptr;
-    if (size >= pageBlock) {
-        p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) p = nullptr;
-    } else {
-        p = std::malloc(size);
-    }
+    void* p = std::malloc(size);
     if (p == nullptr) throw std::bad_alloc();
     return p;
 }
 
-void release(void* p, std::size_t size)
+void* reallocate(void* p, std::size_t, std::size_t size)
 {
-    if (size >= pageBlock)
-        ::munmap(p, size);
-    else
-        std::free(p);
-}
-
-void* reallocate(void* p, std::size_t old, std::size_t size)
-{
-    if (old < pageBlock && size < pageBlock) {
-        void* q = std::realloc(p, size);
-        if (q == nullptr) throw std::bad_alloc();
-        return q;
-    }
-    void* q = allocate(size);
-    std::memcpy(q, p, old < size ? old : size);
-    release(p, old);
+    void* q = std::realloc(p, size);
+    if (q == nullptr) throw std::bad_alloc();
     return q;
 }
 
+void release(void* p, std::size_t) { std::free(p); }
+
+// malloc keeps a freed block in the arena of the thread that freed it, and gives each
+// thread an arena of its own up to eight a core: a split factorial's threads then each
+// keep their share, and the peak grows with them. Four arenas keep the peak near one's,
+// and the threads seldom wait on each other's (8388608!: 4.8 s at 300 MB, against 4.7 s
+// at 480 MB with malloc's own count).
+constexpr int arenas = 4;
+
 }  // namespace
 
-void useGmpPageMemory()
+void useGmpMemory()
 {
     static std::once_flag once;
-    std::call_once(once, [] { mp_set_memory_functions(allocate, reallocate, release); });
+    std::call_once(once, [] {
+        ::mallopt(M_ARENA_MAX, arenas);
+        mp_set_memory_functions(allocate, reallocate, release);
+    });
 }
+
+void giveBackMemory() { ::malloc_trim(0); }
 
 }  // namespace Module1

@@ -2,10 +2,13 @@
 
 namespace Module1 {
 
-// Lets GNU MP take its blocks straight from the kernel and give them back the moment
-// they are freed. malloc keeps freed blocks in the arena of the thread that freed them,
-// where the other threads of a split factorial cannot reuse them: the peak memory then
-// grows with the number of threads. Installed once; later calls do nothing.
-void useGmpPageMemory();
+// The program's choices for GNU MP's memory, for its own process (the library leaves
+// the functions as the program sets them): malloc's blocks, in a few arenas, with a block
+// that cannot be had thrown as std::bad_alloc. Installed once; later calls do nothing.
+void useGmpMemory();
+
+// Gives back to the system what malloc keeps of the blocks freed: after a large piece of
+// work, such as a factorial in the window, so that the next costs no more.
+void giveBackMemory();
 
 }  // namespace Module1

@@ -43,7 +43,7 @@ int main(int argc, char* argv[])
         mpz_clear(f);
     } else {
         // As the program runs it: through the library, with the program's GNU MP memory.
-        Module1::useGmpPageMemory();
+        Module1::useGmpMemory();
         const auto append = [](void* user, const void* data, std::size_t size) {
             static_cast<std::string*>(user)->append(static_cast<const char*>(data), size);
             return 0;
