@@ -70,7 +70,8 @@ void rangeProduct(std::int64_t first, std::int64_t last, Mpz& out, std::int64_t&
 }
 
 // n! for a large n: ranges of like weight multiplied on every part at once, then the
-// ranges' products multiplied pairwise, each level's pairs at once.
+// ranges' products multiplied pairwise, each level's pairs at once on their share of the
+// parts.
 Mpz splitFactorial(std::int64_t n, unsigned parts, Progress* progress, std::int64_t unitsOfProduct)
 {
     const std::size_t ranges = std::max<std::size_t>(2, 4 * std::size_t{parts});
@@ -94,33 +95,27 @@ Mpz splitFactorial(std::int64_t n, unsigned parts, Progress* progress, std::int6
     const std::int64_t unitsEach = unitsOfProduct / static_cast<std::int64_t>(2 * ranges - 1);
     std::vector<Mpz> products(ranges);
     std::vector<std::int64_t> twos(ranges, 0);
-    std::atomic<std::size_t> next{0};
-    const auto multiplyRanges = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < ranges;) {
-            if (progress != nullptr) progress->check();
-            const std::int64_t first = i == 0 ? 2 : ends[i - 1] + 1;
-            rangeProduct(first, ends[i], products[i], twos[i]);
-            if (progress != nullptr) progress->add(unitsEach);
-        }
-    };
-    std::vector<std::unique_ptr<Worker>> threads;
-    for (unsigned t = 1; t < parts; ++t) threads.push_back(std::make_unique<Worker>(multiplyRanges));
-    multiplyRanges();
-    for (const auto& t : threads) t->join();
-    threads.clear();
+    pulled(parts, ranges, [&](std::size_t i) {
+        if (progress != nullptr) progress->check();
+        const std::int64_t first = i == 0 ? 2 : ends[i - 1] + 1;
+        rangeProduct(first, ends[i], products[i], twos[i]);
+        if (progress != nullptr) progress->add(unitsEach);
+    });
 
     for (std::size_t step = 1; step < ranges; step *= 2) {
-        // The last levels have fewer pairs than parts: each pair's product is split too.
         const std::size_t pairs = (ranges - step + 2 * step - 1) / (2 * step);
-        const unsigned each = std::clamp(static_cast<unsigned>(parts / pairs), 1u, 3u);
-        for (std::size_t i = 0; i + step < ranges; i += 2 * step)
-            threads.push_back(std::make_unique<Worker>([&products, progress, i, step, each, unitsEach] {
-                if (progress != nullptr) progress->check();
-                products[i] = parallelMul(std::move(products[i]), std::move(products[i + step]), each);
-                if (progress != nullptr) progress->add(unitsEach);
-            }));
-        for (const auto& t : threads) t->join();
-        threads.clear();
+        // As many pairs at once as there are parts; when there are fewer, the budget is
+        // divided among them, the first ones taking what is left over, down to the top
+        // product on every part.
+        const unsigned at = static_cast<unsigned>(std::min<std::size_t>(pairs, parts));
+        pulled(at, pairs, [&](std::size_t pair) {
+            const std::size_t i = 2 * step * pair;
+            const unsigned each = static_cast<unsigned>(parts / at + (pair < parts % at));
+            if (progress != nullptr) progress->check();
+            products[i] = parallelMul(products[i], products[i + step], each);
+            products[i + step].release();
+            if (progress != nullptr) progress->add(unitsEach);
+        });
     }
     if (progress != nullptr) progress->check();
     std::int64_t allTwos = 0;
@@ -154,7 +149,7 @@ std::string factorialText(std::int32_t n, Progress* progress, unsigned parts)
     Worker powers([&] { converter.emplace(static_cast<std::size_t>(digits), parts, progress); });
     Mpz f;
     if (splitProduct)
-        f = splitFactorial(n, parts, progress, unitsOfProduct);
+        f = splitFactorial(n, std::max(1u, parts - std::min(parts - 1, DecimalConverter::preparingThreads(parts))), progress, unitsOfProduct);
     else
         mpz_fac_ui(f.get(), static_cast<unsigned long>(std::max(n, 0)));
     powers.join();

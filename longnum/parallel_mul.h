@@ -3,9 +3,12 @@
 
 namespace Module1 {
 
-// a * b on up to 'threads' threads: with three or more, one Karatsuba step splits the
-// product into three of half the size, a0 b0, a1 b1 and (a0 + a1)(b0 + b1), which run
-// side by side and may split again. a and b are used up, as early as can be.
-Mpz parallelMul(Mpz a, Mpz b, unsigned threads);
+// a * b on up to 'threads' threads, the budget divided at every split and never
+// exceeded. An unbalanced product (one factor twice the other's size or more) halves its
+// larger factor, and the two halves' products run side by side; a balanced one takes one
+// Karatsuba step into three products of half the size, a0 b0, a1 b1 and
+// (a0 + a1)(b0 + b1), which run side by side (two threads: two, then the third) and may
+// split again.
+Mpz parallelMul(const Mpz& a, const Mpz& b, unsigned threads);
 
 }  // namespace Module1

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "longnum/mpz.h"
+#include "longnum/parallel_mul.h"
 
 #include "app/number_reader.h"
 #include "longnum/sl.h"
@@ -82,6 +83,31 @@ TEST(Factorial, EveryPartCountGivesGnuMpsDigits)
         ASSERT_EQ(digits.size(), expected.size());
         EXPECT_TRUE(digits == expected) << "digits differ from " << std::mismatch(digits.begin(), digits.end(), expected.begin()).first - digits.begin();
     }
+}
+
+// Products split over threads: balanced ones by Karatsuba (with two threads: two of the
+// three, then the third), unbalanced ones by halves of the larger factor, each budget
+// divided again below; every product must be GNU MP's own.
+TEST(ParallelMul, EverySplitGivesGnuMpsProduct)
+{
+    gmp_randstate_t random;
+    gmp_randinit_default(random);
+    gmp_randseed_ui(random, 29);
+    const struct {
+        std::size_t bitsA, bitsB;
+    } sizes[] = {{1u << 23, 1u << 23}, {(1u << 23) + 77, (1u << 22) + 5}, {1u << 24, 1u << 22}, {1u << 23, 1000}, {1u << 20, 1u << 20}};
+    for (const auto& size : sizes)
+        for (unsigned threads : {1u, 2u, 3u, 5u, 15u}) {
+            SCOPED_TRACE(std::to_string(size.bitsA) + " x " + std::to_string(size.bitsB) + " bits, " + std::to_string(threads) + " threads");
+            Mpz a, b, expected;
+            mpz_urandomb(a.get(), random, size.bitsA);
+            mpz_urandomb(b.get(), random, size.bitsB);
+            mpz_setbit(a.get(), size.bitsA - 1);
+            mpz_mul(expected.get(), a.get(), b.get());
+            EXPECT_EQ(mpz_cmp(parallelMul(a, b, threads).get(), expected.get()), 0);
+            EXPECT_EQ(mpz_cmp(parallelMul(b, a, threads).get(), expected.get()), 0);
+        }
+    gmp_randclear(random);
 }
 
 TEST(Factorial, LengthsAndDigitsOfLargeValues)
