@@ -1,8 +1,11 @@
 #include "longnum/decimal.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
+
+#include "longnum/parallel_mul.h"
 
 namespace Module1 {
 namespace {
@@ -18,15 +21,35 @@ char* leaf(const Mpz& x, char* end)
     return end - length;
 }
 
+// A level of the tree with this many nodes for each part or more is balanced enough to
+// be shared out whole: each part then takes the next node's subtree.
+constexpr std::size_t subtreesPerPart = 4;
+
+// The fewest parts for which a division goes through its power's reciprocal: on one,
+// GNU MP's own division is quicker.
+constexpr unsigned barrettFrom = 2;
+
+std::size_t bitsOf(const Mpz& x) { return mpz_sizeinbase(x.get(), 2); }
+
 }  // namespace
 
-DecimalConverter::DecimalConverter(std::size_t digits, unsigned parts, Progress* progress) : progress_(progress)
+// A number still to be turned into digits: the quotient chain's (top: as many digits as
+// it has) or a padded one (exactly width(k) digits), ending just before end.
+struct DecimalConverter::Node {
+    Mpz x;
+    std::size_t k = 0;
+    bool top = false;
+    char* end = nullptr;
+    char* first = nullptr;  // a top node written out: where its first digit went
+};
+
+DecimalConverter::DecimalConverter(std::size_t digits, unsigned parts, Progress* progress)
+    : progress_(progress), parts_(std::max(parts, 1u))
 {
-    parts = std::max(parts, 1u);
     // The leaves go to mpz_get_str, which is fast on large numbers itself: about four
     // leaves a part are enough to keep every part busy.
     std::size_t levels = 2;
-    while ((std::size_t{1} << levels) < 16 * std::size_t{parts}) ++levels;
+    while ((std::size_t{1} << levels) < 16 * std::size_t{parts_}) ++levels;
     leafDigits_ = std::max<std::size_t>(64, digits >> levels);
     // Up to the widest power that is at most half the number's width, so that the first
     // division splits it near its middle.
@@ -42,8 +65,44 @@ DecimalConverter::DecimalConverter(std::size_t digits, unsigned parts, Progress*
         if (k > 0) mpz_mul(p.get(), fives_.back().get(), fives_.back().get());
         fives_.push_back(std::move(p));
     }
-    // Threads are split off down to the depth that gives about 'parts' of them.
-    while ((std::uint64_t{1} << spawnDepth_) < 2 * std::uint64_t{parts}) ++spawnDepth_;
+    // The top levels have fewer divisions than parts: level i's, by power powers - 1 - i,
+    // each get parts / 2^i of them. Their reciprocals are found side by side, each on one
+    // thread, while the number itself is still being made.
+    reciprocals_.resize(powers);
+    quotientBits_.resize(powers);
+    const std::size_t shared = std::min(powers, sharedLevels(parts_));
+    // log2 of 10^digits, and a little over, for the estimate of the digits.
+    const auto numberBits = static_cast<std::size_t>(static_cast<double>(digits) * 3.3219280948873623) + 64;
+    pulled(static_cast<unsigned>(shared), shared, [&](std::size_t i) { reciprocal(powers - 1 - i, numberBits); });
+}
+
+// The reciprocal of P = 5^w, w = width(k), of m bits, for quotients of up to L bits:
+// mu = floor(2^(m + L) / P). A padded number below 10^(2w) has A < 2^w P^2 < 2^(w + 2m),
+// and so L = w + m + 1; the widest power also divides the whole number, of up to
+// numberBits bits.
+void DecimalConverter::reciprocal(std::size_t k, std::size_t numberBits)
+{
+    const Mpz& p = fives_[k];
+    const std::size_t m = bitsOf(p), w = width(k);
+    std::size_t l = w + m + 1;
+    if (k + 1 == fives_.size() && numberBits > w + m) l = std::max(l, numberBits - w - m + 2);
+    Mpz power;
+    mpz_setbit(power.get(), m + l);
+    if (progress_ != nullptr) progress_->check();
+    mpz_tdiv_q(reciprocals_[k].get(), power.get(), p.get());
+    quotientBits_[k] = l;
+}
+
+std::size_t DecimalConverter::sharedLevels(unsigned parts)
+{
+    std::size_t levels = 0;
+    while ((parts >> levels) >= barrettFrom) ++levels;
+    return levels;
+}
+
+unsigned DecimalConverter::preparingThreads(unsigned parts)
+{
+    return static_cast<unsigned>(std::max<std::size_t>(1, sharedLevels(parts)));
 }
 
 std::string DecimalConverter::text(Mpz x)
@@ -55,26 +114,91 @@ std::string DecimalConverter::text(Mpz x)
     if (k == 0) {
         text.resize(mpz_sizeinbase(x.get(), 10));  // exact or one too many
         first = leaf(x, text.data() + text.size());
+        advance(static_cast<std::int64_t>(text.size()));
     } else {
         // The first division before the text is made: the two never need memory at once.
         Mpz q, r;
-        divide(x, k - 1, q, r);
+        divide(x, k - 1, q, r, parts_);
         // Where the quotient is below the widest power, as it is when the number's width
         // is near twice the power's, no division is by that power again.
         if (k == fives_.size() && !atLeastPower(q, k - 1)) fives_.pop_back();
         text.resize(width(k - 1) + mpz_sizeinbase(q.get(), 10));
-        first = halves(std::move(q), std::move(r), k - 1, text.data() + text.size(), 0);
+        char* const end = text.data() + text.size();
+        first = end - width(k - 1);  // where a quotient of no digits would leave it
+        std::vector<Node> level(2);
+        level[0] = {std::move(q), 0, true, end - width(k - 1), nullptr};
+        level[1] = {std::move(r), k - 1, false, end, nullptr};
+        // Level by level, each node on its share of the parts, while there are fewer
+        // nodes than subtreesPerPart a part.
+        while (!level.empty() && level.size() < subtreesPerPart * parts_) {
+            const std::size_t n = level.size();
+            const unsigned at = static_cast<unsigned>(std::min<std::size_t>(n, parts_));
+            std::vector<std::vector<Node>> children(n);
+            pulled(at, n, [&](std::size_t i) {
+                const unsigned share = static_cast<unsigned>(parts_ / at + (i < parts_ % at));
+                split(level[i], children[i], n < parts_ ? share : 1);
+            });
+            for (const Node& node : level)
+                if (node.first != nullptr) first = node.first;
+            std::vector<Node> next;
+            for (auto& c : children)
+                for (auto& node : c) next.push_back(std::move(node));
+            level = std::move(next);
+        }
+        // The rest, subtree by subtree, each part taking the next.
+        std::vector<char*> firsts(level.size(), nullptr);
+        pulled(parts_, level.size(), [&](std::size_t i) {
+            Node& node = level[i];
+            if (node.top)
+                firsts[i] = top(std::move(node.x), node.end);
+            else
+                padded(std::move(node.x), node.k, node.end);
+        });
+        for (char* f : firsts)
+            if (f != nullptr) first = f;
     }
     text.erase(0, static_cast<std::size_t>(first - text.data()));
-    if (k == 0) advance(static_cast<std::int64_t>(text.size()));
     // The units were counted ahead from an estimate of the length: the rest, now.
     advance(std::max<std::int64_t>(0, units_ - done_.load()));
     return text;
 }
 
-// x = q * 10^width(k) + r, through the odd part of the power: the low width(k) bits of x
-// are the low bits of r as they stand.
-void DecimalConverter::divide(Mpz& x, std::size_t k, Mpz& q, Mpz& r)
+// One node of a level: divided into its children, or written out as a leaf.
+void DecimalConverter::split(Node& node, std::vector<Node>& children, unsigned threads)
+{
+    if (node.top) {
+        const std::size_t k = powersBelow(node.x);
+        if (k == 0) {
+            node.first = leaf(node.x, node.end);
+            advance(node.end - node.first);
+            return;
+        }
+        Mpz q, r;
+        divide(node.x, k - 1, q, r, threads);
+        children.push_back({std::move(q), 0, true, node.end - width(k - 1), nullptr});
+        children.push_back({std::move(r), k - 1, false, node.end, nullptr});
+        return;
+    }
+    if (node.k == 0) {
+        std::fill(node.end - width(0), leaf(node.x, node.end), '0');
+        advance(static_cast<std::int64_t>(width(0)));
+        return;
+    }
+    Mpz q, r;
+    divide(node.x, node.k - 1, q, r, threads);
+    children.push_back({std::move(q), node.k - 1, false, node.end - width(node.k - 1), nullptr});
+    children.push_back({std::move(r), node.k - 1, false, node.end, nullptr});
+}
+
+// x = q * 10^w + r with w = width(k), through the odd part of the power: the low w bits
+// of x are the low bits of r as they stand, and the rest, A = floor(x / 2^w), is divided
+// by P = 5^w.
+//
+// With a reciprocal and several threads, Barrett's division: for A < 2^(m + L - 1), P of
+// m bits and mu = floor(2^(m + L) / P), the estimate q' = floor(floor(A / 2^(m - 1)) mu /
+// 2^(L + 1)) is at most A / P and more than A / P - 1.5, so q - 2 <= q' <= q: at most
+// two corrections. A dividend past the reciprocal's reach goes to GNU MP's division.
+void DecimalConverter::divide(Mpz& x, std::size_t k, Mpz& q, Mpz& r, unsigned threads)
 {
     if (progress_ != nullptr) progress_->check();
     const std::size_t w = width(k);
@@ -82,7 +206,26 @@ void DecimalConverter::divide(Mpz& x, std::size_t k, Mpz& q, Mpz& r)
     mpz_tdiv_r_2exp(low.get(), x.get(), w);
     mpz_tdiv_q_2exp(high.get(), x.get(), w);
     x.release();  // before the division takes its own memory
-    mpz_tdiv_qr(q.get(), r.get(), high.get(), fives_[k].get());
+    const Mpz& p = fives_[k];
+    const std::size_t m = bitsOf(p);
+    const std::size_t l = k < quotientBits_.size() ? quotientBits_[k] : 0;
+    if (threads >= barrettFrom && l != 0 && bitsOf(high) < m + l) {
+        Mpz top;
+        mpz_tdiv_q_2exp(top.get(), high.get(), m - 1);
+        q = parallelMul(top, reciprocals_[k], threads);
+        top.release();
+        mpz_tdiv_q_2exp(q.get(), q.get(), l + 1);
+        if (progress_ != nullptr) progress_->check();
+        const Mpz qp = parallelMul(q, p, threads);
+        mpz_sub(r.get(), high.get(), qp.get());
+        for (int fix = 0; mpz_cmp(r.get(), p.get()) >= 0; ++fix) {
+            assert(fix < 2);
+            mpz_sub(r.get(), r.get(), p.get());
+            mpz_add_ui(q.get(), q.get(), 1);
+        }
+    } else {
+        mpz_tdiv_qr(q.get(), r.get(), high.get(), p.get());
+    }
     high.release();
     mpz_mul_2exp(r.get(), r.get(), w);
     mpz_add(r.get(), r.get(), low.get());
@@ -111,7 +254,7 @@ std::size_t DecimalConverter::powersBelow(const Mpz& x) const
 }
 
 // Writes the digits of x so that the last one is just before end; returns the first.
-char* DecimalConverter::top(Mpz x, char* end, unsigned depth)
+char* DecimalConverter::top(Mpz x, char* end)
 {
     const std::size_t k = powersBelow(x);
     if (k == 0) {
@@ -120,22 +263,13 @@ char* DecimalConverter::top(Mpz x, char* end, unsigned depth)
         return first;
     }
     Mpz q, r;
-    divide(x, k - 1, q, r);
-    return halves(std::move(q), std::move(r), k - 1, end, depth);
-}
-
-// The quotient and the remainder of a division by 10^width(k), side by side; the
-// quotient is below 10^width(k + 1), so its own first division is by a smaller power.
-char* DecimalConverter::halves(Mpz q, Mpz r, std::size_t k, char* end, unsigned depth)
-{
-    char* first = nullptr;
-    bothOf(depth < spawnDepth_, [&] { padded(std::move(r), k, end, depth + 1); },
-           [&] { first = top(std::move(q), end - width(k), depth + 1); });
-    return first;
+    divide(x, k - 1, q, r, 1);
+    padded(std::move(r), k - 1, end);
+    return top(std::move(q), end - width(k - 1));
 }
 
 // Exactly width(k) digits, zeros in front, ending just before end; x < 10^width(k).
-void DecimalConverter::padded(Mpz x, std::size_t k, char* end, unsigned depth)
+void DecimalConverter::padded(Mpz x, std::size_t k, char* end)
 {
     if (k == 0) {
         std::fill(end - width(0), leaf(x, end), '0');
@@ -143,9 +277,9 @@ void DecimalConverter::padded(Mpz x, std::size_t k, char* end, unsigned depth)
         return;
     }
     Mpz q, r;
-    divide(x, k - 1, q, r);
-    bothOf(depth < spawnDepth_, [&] { padded(std::move(r), k - 1, end, depth + 1); },
-           [&] { padded(std::move(q), k - 1, end - width(k - 1), depth + 1); });
+    divide(x, k - 1, q, r, 1);
+    padded(std::move(r), k - 1, end);
+    padded(std::move(q), k - 1, end - width(k - 1));
 }
 
 void DecimalConverter::advance(std::int64_t units)

@@ -1,7 +1,10 @@
 #pragma once
 // The decimal digits of a large number, divide and conquer: the number is divided by a
-// power of ten, and the quotient and the remainder are turned into digits on their own
-// threads, the remainder padded with zeros to the power's width.
+// power of ten, and the quotient and the remainder are turned into digits on their own,
+// the remainder padded with zeros to the power's width. The tree goes level by level on
+// every part: while a level has fewer divisions than parts, each division takes its
+// share of them, through a reciprocal of its power (Barrett's division, whose two
+// products run on that share); from there, each part takes the next division or leaf.
 #include <atomic>
 #include <string>
 #include <vector>
@@ -22,22 +25,34 @@ public:
     // used up. Any x is right; one of about the size given converts fastest.
     std::string text(Mpz x);
 
+    // How many threads the constructor works on for a conversion on 'parts': the rest
+    // of the parts are free for other work meanwhile, such as the number itself.
+    static unsigned preparingThreads(unsigned parts);
+
 private:
+    struct Node;
+    static std::size_t sharedLevels(unsigned parts);
     std::size_t powersBelow(const Mpz& x) const;
-    char* top(Mpz x, char* end, unsigned depth);
-    char* halves(Mpz q, Mpz r, std::size_t k, char* end, unsigned depth);
-    void padded(Mpz x, std::size_t k, char* end, unsigned depth);
-    void divide(Mpz& x, std::size_t k, Mpz& q, Mpz& r);
+    char* top(Mpz x, char* end);
+    void padded(Mpz x, std::size_t k, char* end);
+    void divide(Mpz& x, std::size_t k, Mpz& q, Mpz& r, unsigned threads);
+    void split(Node& node, std::vector<Node>& children, unsigned threads);
+    void reciprocal(std::size_t k, std::size_t numberBits);
     bool atLeastPower(const Mpz& x, std::size_t k) const;
     std::size_t width(std::size_t k) const { return leafDigits_ << k; }
     void advance(std::int64_t units);
 
     Progress* progress_;
+    unsigned parts_ = 1;
     std::size_t leafDigits_ = 0;
     // 10^width(k) = 5^width(k) * 2^width(k): only the odd factors are kept, so that the
     // divisions are by numbers of 70 % the size.
     std::vector<Mpz> fives_;
-    unsigned spawnDepth_ = 0;
+    // For the widest powers, whose divisions get several parts: floor(2^(m + L) /
+    // 5^width(k)) for the power's m bits and quotients of up to L = quotientBits_[k] bits
+    // (0 where there is none).
+    std::vector<Mpz> reciprocals_;
+    std::vector<std::size_t> quotientBits_;
     std::int64_t units_ = 0;           // this conversion's share of the progress
     std::atomic<std::int64_t> done_{0};
 };
