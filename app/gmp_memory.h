@@ -8,7 +8,8 @@ namespace Module1 {
 void useGmpMemory();
 
 // Gives back to the system what malloc keeps of the blocks freed: after a large piece of
-// work, such as a factorial in the window, so that the next costs no more.
+// work, such as a factorial in the window, so that the next costs no more. Once the work
+// has ended, also after it ran out of memory.
 void giveBackMemory();
 
 }  // namespace Module1

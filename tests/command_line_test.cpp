@@ -875,10 +875,14 @@ TEST(CommandLine, NoThreadsAndNoMemory)
     EXPECT_EQ(onTerminal(dir, {"factorial", "-o", "f", "100000"}, terminal).status, 0);
     EXPECT_EQ(text(getFile(dir / "f")) + "\n", expected.out);
     if (ZORBATON_SANITIZED) GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+    // Where the memory runs out differs from run to run, and so do the blocks that GNU MP
+    // leaves behind it: a few runs.
     const std::string command = "cd '" + dir.path().string() + "' && ulimit -v 200000 && '" + ZORBATON_BINARY +
                                 "' factorial 3000000 >/dev/null 2>err";
-    EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
-    EXPECT_EQ(text(getFile(dir / "err")), "zorbaton: 3000000: не хватает памяти\n");
+    for (int run = 0; run < 6; ++run) {
+        EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1) << "run " << run;
+        EXPECT_EQ(text(getFile(dir / "err")), "zorbaton: 3000000: не хватает памяти\n") << "run " << run;
+    }
 }
 
 // The threads zorbaton holds at its first write, into a pipe left full so that the write
