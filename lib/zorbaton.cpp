@@ -152,7 +152,7 @@ zorbaton_status step(zorbaton_stream* s, Call call) noexcept
 // A one-shot call with a progress callback feeds its input in slices of this many bytes
 // for each thread and asks between them whether to go on: small enough that a slice
 // takes a few tens of milliseconds on one core, large enough that every core has a batch.
-constexpr std::size_t progressSlice = std::size_t{8} << 20;
+constexpr std::size_t progressSlice = std::size_t{4} << 20;
 
 // One whole input through a codec into the caller's buffer; with a progress, in slices.
 zorbaton_status oneShot(bool pack, zorbaton_format format, const void* src, std::size_t size, void* dst,

@@ -22,11 +22,11 @@ static unsigned long main_thread;
 
 /* A feed is given to the library in slices of this size, and signals looked at between
    them: a slice is a few tens of milliseconds of work on one core. */
-#define FEED_SLICE ((size_t)8 << 20)
+#define FEED_SLICE ((size_t)4 << 20)
 /* The room a flush or a finish has first: what is held back, which is mostly little. */
 #define END_ROOM ((size_t)1024)
 /* How long the work goes between looks at the signals: each look takes the GIL. */
-#define SIGNAL_LOOK_SECONDS 0.04
+#define SIGNAL_LOOK_SECONDS 0.02
 
 static PyObject* raise_status(zorbaton_status status, PyObject* data)
 {
