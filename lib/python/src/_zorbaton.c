@@ -699,21 +699,10 @@ static PyObject* py_version(PyObject* self, PyObject* unused)
     return PyUnicode_FromString(zorbaton_version());
 }
 
-static PyObject* py_bound(PyObject* self, PyObject* args)
-{
-    int pack, fmt;
-    Py_ssize_t size;
-    (void)self;
-    if (!PyArg_ParseTuple(args, "pin", &pack, &fmt, &size) || to_format(fmt) < 0) return NULL;
-    return PyLong_FromSize_t(pack ? zorbaton_pack_bound((zorbaton_format)fmt, (size_t)size)
-                                  : zorbaton_restore_bound((zorbaton_format)fmt, (size_t)size));
-}
-
 static PyMethodDef module_methods[] = {
     {"pack", (PyCFunction)(void (*)(void))py_pack, METH_VARARGS | METH_KEYWORDS, NULL},
     {"restore", (PyCFunction)(void (*)(void))py_restore, METH_VARARGS | METH_KEYWORDS, NULL},
     {"factorial", (PyCFunction)(void (*)(void))py_factorial, METH_VARARGS | METH_KEYWORDS, NULL},
-    {"bound", py_bound, METH_VARARGS, NULL},
     {"message", py_message, METH_O, NULL},
     {"status_name", py_status_name, METH_O, NULL},
     {"version", py_version, METH_NOARGS, NULL},
