@@ -152,7 +152,10 @@ OutputFile::OutputFile(const std::string& path, const OutputRules& rules) : path
 // nothing could be made; temp_ is then empty.
 bool OutputFile::underHiddenName(const std::function<bool(const std::string&)>& make)
 {
-    for (int tries = 0; tries < 100; ++tries) {
+    // Names are drawn at random: a hundred taken in a row means the folder refuses them
+    // all, not bad luck.
+    constexpr int namesToTry = 100;
+    for (int tries = 0; tries < namesToTry; ++tries) {
         temp_ = hiddenName(folder_);
         removeOnSignal(temp_.c_str());
         if (make(temp_)) return true;

@@ -7,6 +7,7 @@
 
 #include "bits/codes.h"
 #include "core/arrays.h"
+#include "core/holds.h"
 #include "longnum/modulo.h"
 #include "longnum/sl.h"
 
@@ -14,7 +15,12 @@ namespace Module1 {
 namespace {
 
 constexpr std::size_t blockWords = 256;
-constexpr std::int32_t largestMinimum = 11;  // m is stored as one radix-12 digit
+// Each word above the minimum m is d = w - m = 20 q + r: r a digit of radix 20, and q,
+// when it is not 0, a unary count a = (q - 1) / 12 + 1 and a digit (q - 1) % 12 of radix
+// 12; m itself is one more digit of radix 12.
+constexpr std::int32_t lowRadix = 20;
+constexpr std::int32_t highRadix = 12;
+constexpr std::int32_t largestMinimum = highRadix - 1;
 constexpr std::int32_t largestCount = 273;   // the unary count of 65535 over m = 0
 
 // The unary part of a block takes at most this much: 256 codes of at most 273 bits 0.
@@ -48,24 +54,24 @@ Bytes packBlock(const Vals& w, std::int32_t m)
     std::array<std::int32_t, blockWords> a{};
     for (std::size_t i = blockWords; i-- > 0;) {
         const std::int32_t d = w[i] - m;
-        const std::int32_t q = d / 20;
-        mulSL(n, 20, d % 20);
+        const std::int32_t q = d / lowRadix;
+        holds(mulSL(n, lowRadix, d % lowRadix));  // d >= 0: m is the minimum
         if (q == 0) {
             a[i] = 0;
         } else {
-            a[i] = (q - 1) / 12 + 1;
-            mulSL(n, 12, (q - 1) % 12);
+            a[i] = (q - 1) / highRadix + 1;
+            holds(mulSL(n, highRadix, (q - 1) % highRadix));
         }
     }
-    mulSL(n, 12, m);
+    holds(mulSL(n, highRadix, m));  // m <= largestMinimum, checked by the caller
 
     Bits b;
     std::int32_t cursor = 0;
-    for (std::int32_t count : a) writeCode(b, count, unary, cursor);
+    for (std::int32_t count : a) holds(writeCode(b, count, unary, cursor));  // counts are >= 0
     Vals packed;
-    bitsToVals(b, packed, 8);
+    holds(bitsToVals(b, packed, 8));
     Bytes output;
-    valsToBytes(packed, output);
+    holds(valsToBytes(packed, output));  // values of 8 bits
     output.insert(output.end(), n.begin(), n.end());
     return output;
 }
@@ -147,12 +153,12 @@ public:
         if (status_ == Status::ok && !rest_) status_ = readCounts();
         if (status_ != Status::ok) return status_;
         SL n = rest_->digits();
-        const std::int64_t m = divSL(n, 12);
+        const std::int64_t m = divSL(n, highRadix);
         Vals v(blockWords);
         for (std::size_t i = 0; i < blockWords; ++i) {
             std::int64_t q = 0;
-            if (a_[i] != 0) q = 12 * (std::int64_t{a_[i]} - 1) + divSL(n, 12) + 1;
-            const std::int64_t word = 20 * q + divSL(n, 20) + m;
+            if (a_[i] != 0) q = highRadix * (std::int64_t{a_[i]} - 1) + divSL(n, highRadix) + 1;
+            const std::int64_t word = lowRadix * q + divSL(n, lowRadix) + m;
             if (word > 65535) return status_ = Status::damaged;  // no word of a block was that large
             v[i] = static_cast<std::int32_t>(word);
         }
@@ -187,10 +193,10 @@ private:
         }
         // Only N modulo the product of the radices that are popped counts, however long
         // the file.
-        std::vector<std::uint32_t> radices{12};
+        std::vector<std::uint32_t> radices{highRadix};
         for (std::int32_t count : a_) {
-            if (count != 0) radices.push_back(12);
-            radices.push_back(20);
+            if (count != 0) radices.push_back(highRadix);
+            radices.push_back(lowRadix);
         }
         rest_ = std::make_unique<RemainderOf>(radices, threads_);
         const std::size_t u = (static_cast<std::size_t>(cursor) + 7) / 8;

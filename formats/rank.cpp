@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/arrays.h"
+#include "core/holds.h"
 #include "longnum/modulo.h"
 #include "longnum/sl.h"
 
@@ -60,7 +61,7 @@ public:
             const std::int32_t cnt = countVals(v);
             // A permutation holds i among its cnt = 256 - i remaining values.
             const std::int32_t j = static_cast<std::int32_t>(std::find(v.begin(), v.end(), i) - v.begin());
-            mulSL(n, cnt, j);
+            holds(mulSL(n, cnt, j));  // i is among the cnt values left: j < cnt
             removeVal(v, i);
         }
         return writeBytes(out_, n);
@@ -109,7 +110,7 @@ public:
             insertVal(a, value, p);
         }
         Bytes output;
-        valsToBytes(a, output);
+        holds(valsToBytes(a, output));  // the values 0..255
         return writeBytes(out_, output);
     }
 

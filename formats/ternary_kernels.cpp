@@ -12,7 +12,10 @@ namespace {
 
 constexpr std::uint64_t lowBits = 0x0101010101010101ull;
 
-// Whether any of the eight bytes of x is above 2.
+// Whether any of the eight bytes of x is above 2. Per byte b: (b & 0x7F) + 0x7D carries
+// into the top bit exactly when b & 0x7F >= 3, and can carry no further (0x7F + 0x7D <
+// 0x100); or-ing b itself adds the bytes of 128 and more. So the top bit of a byte ends
+// up set exactly when b > 2.
 bool above2(std::uint64_t x) { return (((x & (0x7F * lowBits)) + 0x7D * lowBits) | x) & (0x80 * lowBits); }
 
 // The codes of four input bytes of 0, 1 and 2 at once, by the bytes' two low bits side by
@@ -211,6 +214,9 @@ bool anyAbove2(const std::uint8_t* data, std::size_t n)
     return false;
 }
 
+// n values code into at most 2 n bits, (2 n + 63) / 64 words. Three more: the tail's bits
+// may carry those codes across one more word's end, put stores the word it fills before
+// that word is complete, and one is spare.
 void BitRun::reserveFor(std::size_t n)
 {
     const std::size_t need = full + (2 * n + 63) / 64 + 3;
