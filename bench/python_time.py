@@ -12,7 +12,9 @@ import zorbaton
 
 def best(call, *args):
     times = []
+    out = None
     for _ in range(10):
+        out = None  # one output at a time, as the C side frees its own before the next
         start = time.perf_counter()
         out = call(*args)
         times.append(time.perf_counter() - start)
