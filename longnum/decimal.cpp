@@ -76,22 +76,51 @@ DecimalConverter::DecimalConverter(std::size_t digits, unsigned parts, Progress*
     pulled(static_cast<unsigned>(shared), shared, [&](std::size_t i) { reciprocal(powers - 1 - i, numberBits); });
 }
 
-// The reciprocal of P = 5^w, w = width(k), of m bits, for quotients of up to L bits:
-// mu = floor(2^(m + L) / P). A padded number below 10^(2w) has A < 2^w P^2 < 2^(w + 2m),
-// and so L = w + m + 1; the widest power also divides the whole number, of up to
-// numberBits bits.
+// The reciprocal of P = 5^w, w = width(k), of m bits, for quotients of lambda bits at a
+// time: mu = floor(2^(m + lambda) / P). A padded number below 10^(2w) has A < 2^w P^2 <
+// 2^(w + 2m), a quotient of up to L = w + m + 1 bits; the widest power also divides the
+// whole number, of up to numberBits bits. lambda is half of L and a little: the division
+// then goes in two steps of half the size, and the reciprocal, found by GNU MP's own
+// division while the number is made, costs half as much (2.3 s on one core for the
+// widest power of 8388608! for the whole quotient at once).
 void DecimalConverter::reciprocal(std::size_t k, std::size_t numberBits)
 {
     const Mpz& p = fives_[k];
     const std::size_t m = bitsOf(p), w = width(k);
     std::size_t l = w + m + 1;
     if (k + 1 == fives_.size() && numberBits > w + m) l = std::max(l, numberBits - w - m + 2);
+    const std::size_t lambda = l / 2 + 64;
     Mpz power;
-    mpz_setbit(power.get(), m + l);
+    mpz_setbit(power.get(), m + lambda);
     if (progress_ != nullptr) progress_->check();
     mpz_tdiv_q(reciprocals_[k].get(), power.get(), p.get());
-    quotientBits_[k] = l;
+    quotientBits_[k] = lambda;
 }
+
+namespace {
+
+// floor(t / p) and its remainder, for t < 2^(m + lambda - 1), p of m bits and mu =
+// floor(2^(m + lambda) / p) (Barrett): the estimate q' = floor(floor(t / 2^(m - 1)) mu /
+// 2^(lambda + 1)) is at most t / p and more than t / p - 1.5, so q - 2 <= q' <= q, and at
+// most two corrections follow.
+void barrettStep(const Mpz& t, const Mpz& p, const Mpz& mu, std::size_t m, std::size_t lambda, Mpz& q, Mpz& r,
+                 unsigned threads)
+{
+    Mpz top;
+    mpz_tdiv_q_2exp(top.get(), t.get(), m - 1);
+    q = parallelMul(top, mu, threads);
+    top.release();
+    mpz_tdiv_q_2exp(q.get(), q.get(), lambda + 1);
+    const Mpz qp = parallelMul(q, p, threads);
+    mpz_sub(r.get(), t.get(), qp.get());
+    for (int fix = 0; mpz_cmp(r.get(), p.get()) >= 0; ++fix) {
+        assert(fix < 2);
+        mpz_sub(r.get(), r.get(), p.get());
+        mpz_add_ui(q.get(), q.get(), 1);
+    }
+}
+
+}  // namespace
 
 std::size_t DecimalConverter::sharedLevels(unsigned parts)
 {
@@ -194,10 +223,10 @@ void DecimalConverter::split(Node& node, std::vector<Node>& children, unsigned t
 // of x are the low bits of r as they stand, and the rest, A = floor(x / 2^w), is divided
 // by P = 5^w.
 //
-// With a reciprocal and several threads, Barrett's division: for A < 2^(m + L - 1), P of
-// m bits and mu = floor(2^(m + L) / P), the estimate q' = floor(floor(A / 2^(m - 1)) mu /
-// 2^(L + 1)) is at most A / P and more than A / P - 1.5, so q - 2 <= q' <= q: at most
-// two corrections. A dividend past the reciprocal's reach goes to GNU MP's division.
+// With a reciprocal and several threads, by Barrett's steps (barrettStep), as long
+// division does by digits: the quotient comes lambda - 1 bits at a time from the top, each
+// step dividing the remainder so far, below P, with the next bits of A below it, which
+// keeps every step's dividend below 2^(m + lambda - 1).
 void DecimalConverter::divide(Mpz& x, std::size_t k, Mpz& q, Mpz& r, unsigned threads)
 {
     if (progress_ != nullptr) progress_->check();
@@ -207,21 +236,25 @@ void DecimalConverter::divide(Mpz& x, std::size_t k, Mpz& q, Mpz& r, unsigned th
     mpz_tdiv_q_2exp(high.get(), x.get(), w);
     x.release();  // before the division takes its own memory
     const Mpz& p = fives_[k];
-    const std::size_t m = bitsOf(p);
-    const std::size_t l = k < quotientBits_.size() ? quotientBits_[k] : 0;
-    if (threads >= barrettFrom && l != 0 && bitsOf(high) < m + l) {
-        Mpz top;
-        mpz_tdiv_q_2exp(top.get(), high.get(), m - 1);
-        q = parallelMul(top, reciprocals_[k], threads);
-        top.release();
-        mpz_tdiv_q_2exp(q.get(), q.get(), l + 1);
-        if (progress_ != nullptr) progress_->check();
-        const Mpz qp = parallelMul(q, p, threads);
-        mpz_sub(r.get(), high.get(), qp.get());
-        for (int fix = 0; mpz_cmp(r.get(), p.get()) >= 0; ++fix) {
-            assert(fix < 2);
-            mpz_sub(r.get(), r.get(), p.get());
-            mpz_add_ui(q.get(), q.get(), 1);
+    const std::size_t lambda = k < quotientBits_.size() ? quotientBits_[k] : 0;
+    if (threads >= barrettFrom && lambda != 0) {
+        const std::size_t m = bitsOf(p), n = bitsOf(high);
+        std::size_t at = n > m + lambda - 1 ? n - (m + lambda - 1) : 0;  // the bits of A still below
+        Mpz t;
+        mpz_tdiv_q_2exp(t.get(), high.get(), at);
+        barrettStep(t, p, reciprocals_[k], m, lambda, q, r, threads);
+        while (at > 0) {
+            if (progress_ != nullptr) progress_->check();
+            const std::size_t next = at > lambda - 1 ? at - (lambda - 1) : 0;
+            Mpz bits, part;
+            mpz_tdiv_q_2exp(bits.get(), high.get(), next);
+            mpz_tdiv_r_2exp(bits.get(), bits.get(), at - next);
+            mpz_mul_2exp(t.get(), r.get(), at - next);
+            mpz_add(t.get(), t.get(), bits.get());
+            barrettStep(t, p, reciprocals_[k], m, lambda, part, r, threads);
+            mpz_mul_2exp(q.get(), q.get(), at - next);
+            mpz_add(q.get(), q.get(), part.get());
+            at = next;
         }
     } else {
         mpz_tdiv_qr(q.get(), r.get(), high.get(), p.get());

@@ -48,9 +48,9 @@ private:
     // 10^width(k) = 5^width(k) * 2^width(k): only the odd factors are kept, so that the
     // divisions are by numbers of 70 % the size.
     std::vector<Mpz> fives_;
-    // For the widest powers, whose divisions get several parts: floor(2^(m + L) /
-    // 5^width(k)) for the power's m bits and quotients of up to L = quotientBits_[k] bits
-    // (0 where there is none).
+    // For the widest powers, whose divisions get several parts: floor(2^(m + lambda) /
+    // 5^width(k)) for the power's m bits and quotients of lambda = quotientBits_[k] bits
+    // a step (0 where there is none).
     std::vector<Mpz> reciprocals_;
     std::vector<std::size_t> quotientBits_;
     std::int64_t units_ = 0;           // this conversion's share of the progress
