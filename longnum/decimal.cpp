@@ -176,13 +176,7 @@ std::string DecimalConverter::text(Mpz x)
         }
         // The rest, subtree by subtree, each part taking the next.
         std::vector<char*> firsts(level.size(), nullptr);
-        pulled(parts_, level.size(), [&](std::size_t i) {
-            Node& node = level[i];
-            if (node.top)
-                firsts[i] = top(std::move(node.x), node.end);
-            else
-                padded(std::move(node.x), node.k, node.end);
-        });
+        pulled(parts_, level.size(), [&](std::size_t i) { firsts[i] = subtree(level[i]); });
         for (char* f : firsts)
             if (f != nullptr) first = f;
     }
@@ -286,33 +280,16 @@ std::size_t DecimalConverter::powersBelow(const Mpz& x) const
     return k;
 }
 
-// Writes the digits of x so that the last one is just before end; returns the first.
-char* DecimalConverter::top(Mpz x, char* end)
+// A node's whole subtree on this thread; where the quotient chain's first digit went,
+// if the chain is in it.
+char* DecimalConverter::subtree(Node& node)
 {
-    const std::size_t k = powersBelow(x);
-    if (k == 0) {
-        char* first = leaf(x, end);
-        advance(end - first);
-        return first;
-    }
-    Mpz q, r;
-    divide(x, k - 1, q, r, 1);
-    padded(std::move(r), k - 1, end);
-    return top(std::move(q), end - width(k - 1));
-}
-
-// Exactly width(k) digits, zeros in front, ending just before end; x < 10^width(k).
-void DecimalConverter::padded(Mpz x, std::size_t k, char* end)
-{
-    if (k == 0) {
-        std::fill(end - width(0), leaf(x, end), '0');
-        advance(static_cast<std::int64_t>(width(0)));
-        return;
-    }
-    Mpz q, r;
-    divide(x, k - 1, q, r, 1);
-    padded(std::move(r), k - 1, end);
-    padded(std::move(q), k - 1, end - width(k - 1));
+    std::vector<Node> children;
+    split(node, children, 1);
+    char* first = node.first;
+    for (Node& child : children)
+        if (char* f = subtree(child)) first = f;
+    return first;
 }
 
 void DecimalConverter::advance(std::int64_t units)

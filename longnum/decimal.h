@@ -33,8 +33,7 @@ private:
     struct Node;
     static std::size_t sharedLevels(unsigned parts);
     std::size_t powersBelow(const Mpz& x) const;
-    char* top(Mpz x, char* end);
-    void padded(Mpz x, std::size_t k, char* end);
+    char* subtree(Node& node);
     void divide(Mpz& x, std::size_t k, Mpz& q, Mpz& r, unsigned threads);
     void split(Node& node, std::vector<Node>& children, unsigned threads);
     void reciprocal(std::size_t k, std::size_t numberBits);
