@@ -42,19 +42,6 @@ private:
     mpz_t v_;
 };
 
-// Runs a and b, on two threads when split is true.
-inline void bothOf(bool split, const std::function<void()>& a, const std::function<void()>& b)
-{
-    if (!split) {
-        a();
-        b();
-        return;
-    }
-    Worker other(a);
-    b();
-    other.join();
-}
-
 // job(0) to job(count - 1), each taken by the next of up to 'threads' threads that is
 // free: jobs of unlike length still keep every thread busy.
 inline void pulled(unsigned threads, std::size_t count, const std::function<void(std::size_t)>& job)
