@@ -148,8 +148,10 @@ std::string factorialText(std::int32_t n, Progress* progress, unsigned parts)
     std::optional<DecimalConverter> converter;
     Worker powers([&] { converter.emplace(static_cast<std::size_t>(digits), parts, progress); });
     Mpz f;
+    // The product on the parts that the powers' preparation leaves: it takes about log2
+    // of them, a few of the eight and more that a split product has.
     if (splitProduct)
-        f = splitFactorial(n, std::max(1u, parts - std::min(parts - 1, DecimalConverter::preparingThreads(parts))), progress, unitsOfProduct);
+        f = splitFactorial(n, parts - DecimalConverter::preparingThreads(parts), progress, unitsOfProduct);
     else
         mpz_fac_ui(f.get(), static_cast<unsigned long>(std::max(n, 0)));
     powers.join();
