@@ -86,9 +86,7 @@ static double one_shot_fresh(int pack, const unsigned char* in, size_t n, unsign
         if (room > 8192) madvise((void*)at, (((size_t)out + room) & ~(size_t)4095) - at, MADV_HUGEPAGE);
     }
 #endif
-    if ((pack ? zorbaton_pack(ZORBATON_GZ2, in, n, out, room, &written, threads)
-              : zorbaton_restore(ZORBATON_GZ2, in, n, out, room, &written, threads)) != ZORBATON_OK)
-        refused();
+    one_shot(pack, in, n, threads, out, room, &written);
     free(out);
     return now() - start;
 }
