@@ -677,20 +677,24 @@ static PyObject* py_set_errors(PyObject* self, PyObject* args)
     Py_RETURN_NONE;
 }
 
-static PyObject* py_message(PyObject* self, PyObject* arg)
+/* A status's text by one of the library's tables of them. */
+static PyObject* status_text(PyObject* arg, const char* (*text)(zorbaton_status))
 {
     long status = PyLong_AsLong(arg);
-    (void)self;
     if (status == -1 && PyErr_Occurred()) return NULL;
-    return PyUnicode_FromString(zorbaton_message((zorbaton_status)status));
+    return PyUnicode_FromString(text((zorbaton_status)status));
+}
+
+static PyObject* py_message(PyObject* self, PyObject* arg)
+{
+    (void)self;
+    return status_text(arg, zorbaton_message);
 }
 
 static PyObject* py_status_name(PyObject* self, PyObject* arg)
 {
-    long status = PyLong_AsLong(arg);
     (void)self;
-    if (status == -1 && PyErr_Occurred()) return NULL;
-    return PyUnicode_FromString(zorbaton_status_name((zorbaton_status)status));
+    return status_text(arg, zorbaton_status_name);
 }
 
 static PyObject* py_version(PyObject* self, PyObject* unused)
