@@ -134,7 +134,7 @@ void Form1::run(const Operation& op)
     const Module1::Plot plot = [this](const Module1::Counts& counts) { onWindowThread([&] { grafik(counts, *this); }); };
     // File names go to the file system in its own encoding.
     const std::string base = QFile::encodeName(text).toStdString();
-    Module1::runLong([&](Module1::WorkProgress& progress) { Module1::runFileOperation(op.file, base, plot, &progress); });
+    Module1::runLong([&](Module1::Progress& progress) { Module1::runFileOperation(op.file, base, plot, &progress); });
 }
 
 QPushButton* Form1::button(const Operation& op) const

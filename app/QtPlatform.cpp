@@ -7,10 +7,11 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <chrono>
 #include <cstdlib>
 
 #include "app/window_thread.h"
-#include "core/worker.h"
+#include "worker.h"
 
 void QtPlatform::message(const std::string& prompt, const std::string& title)
 {
@@ -39,23 +40,7 @@ void QtPlatform::endProgram()
 
 void QtPlatform::runLong(const Module1::LongWork& work)
 {
-    Module1::WorkProgress progress;
-    QEventLoop loop;
-    // The window goes on painting while the work runs, but takes no clicks or keys: the
-    // operation cannot be interrupted, and none may start inside another.
-    Module1::Worker worker([&] {
-        // The loop ends however the work does; what it threw comes from join() below.
-        struct Quit {
-            QEventLoop& loop;
-            ~Quit() { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); }
-        } quit{loop};
-        work(progress);
-    });
-    if (!worker.started()) {
-        worker.join();  // no thread to be had: the work runs here, with the window still
-        return;
-    }
-
+    Module1::Progress progress;
     // No Cancel: the work cannot be interrupted.
     QDialog dialog(window_, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     dialog.setObjectName("progress");
@@ -70,12 +55,22 @@ void QtPlatform::runLong(const Module1::LongWork& work)
     QTimer::singleShot(progressDelay_, &dialog, [this, &dialog] {
         if (progress_ == &dialog && !reported_) dialog.show();
     });
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, bar, [&] { bar->setValue(static_cast<int>(progress.fraction() * 1000)); });
-    poll.start(50);
-
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    progress_ = nullptr;
-    reported_ = false;
-    worker.join();
+    // The window goes on painting while the work runs, but takes no clicks or keys: the
+    // operation cannot be interrupted, and none may start inside another. Where no thread
+    // is to be had, the work runs here, with the window still.
+    struct Done {
+        QtPlatform& platform;
+        ~Done()
+        {
+            platform.progress_ = nullptr;
+            platform.reported_ = false;
+        }
+    } done{*this};
+    Module1::runPolled([&] { work(progress); },
+                       [&] {
+                           bar->setValue(static_cast<int>(progress.fraction() * 1000));
+                           QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                           return true;
+                       },
+                       std::chrono::milliseconds(10));
 }

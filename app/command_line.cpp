@@ -236,7 +236,7 @@ bool runOnFile(const CommandOptions& o, const std::string& name, TerminalReports
     const Operation& op = *o.op;
     const Names names = namesOf(op, name);
     reports.startFile(names.input);  // what was looked for: X.gz4 for "ungzip4 X"
-    WorkProgress* progress = nullptr;
+    Progress* progress = nullptr;
     std::uint64_t packed = 0;    // for -l: the bytes read,
     std::uint64_t restored = 0;  // and those written
     const Ends ends{[&]() -> std::unique_ptr<Source> { return openSource(names.input, true, progress); },
@@ -248,7 +248,7 @@ bool runOnFile(const CommandOptions& o, const std::string& name, TerminalReports
                         return outputFile(names.base + op.file.outSuffix, in.file(), o, reports);
                     }};
     bool done = false;
-    runLong([&](WorkProgress& p) {
+    runLong([&](Progress& p) {
         progress = &p;
         try {
             done = runStep(op.file, ends, Plot{});  // no plot: each step stops as soon as it knows
@@ -278,7 +278,7 @@ int factorial(const CommandOptions& o, TerminalReports& reports)
         return 1;
     }
     std::optional<std::string> made;
-    runLong([&](WorkProgress& p) { made = factorialDigits(static_cast<std::int32_t>(*n), p); });
+    runLong([&](Progress& p) { made = factorialDigits(static_cast<std::int32_t>(*n), p); });
     if (!made) {
         report(zorbaton_message(ZORBATON_NO_MEMORY));
         return 1;

@@ -5,7 +5,7 @@
 
 namespace Module1 {
 
-std::optional<std::string> factorialDigits(std::int32_t n, WorkProgress& progress)
+std::optional<std::string> factorialDigits(std::int32_t n, Progress& progress)
 {
     std::string digits;
     const auto append = [](void* user, const void* data, std::size_t size) {
@@ -13,7 +13,7 @@ std::optional<std::string> factorialDigits(std::int32_t n, WorkProgress& progres
         return 0;
     };
     const auto moved = [](void* user, double done) {
-        static_cast<WorkProgress*>(user)->set(done);
+        static_cast<Progress*>(user)->set(done);
         return 0;
     };
     if (zorbaton_factorial(n, workThreads(), append, &digits, moved, &progress) != ZORBATON_OK) return std::nullopt;

@@ -20,7 +20,7 @@ void factorialOf(const std::string& nText)
     }
     if (*n > 999) report("будет долго считать-прервать нельзя");
     std::optional<std::string> digits;
-    runLong([&digits, n](WorkProgress& progress) { digits = factorialDigits(*n, progress); });
+    runLong([&digits, n](Progress& progress) { digits = factorialDigits(*n, progress); });
     if (!digits) {
         report(zorbaton_message(ZORBATON_NO_MEMORY));
         return;

@@ -38,7 +38,7 @@ bool runStep(const FileOperation& op, const Ends& ends, const Plot& plot)
     }
 }
 
-bool runFileOperation(const FileOperation& op, const std::string& base, const Plot& plot, WorkProgress* progress)
+bool runFileOperation(const FileOperation& op, const std::string& base, const Plot& plot, Progress* progress)
 {
     const Ends files{[&]() -> std::unique_ptr<Source> { return openSource(base + op.inSuffix, false, progress); },
                      [&](const Source& in) -> std::unique_ptr<Sink> {

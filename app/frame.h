@@ -7,14 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/bytes.h"
+#include "values.h"
 #include "app/stream.h"
-#include "app/work_progress.h"
+#include "progress.h"
 
 namespace Module1 {
-
-// How often each value occurs, by value: what a plot of sorted values needs of them.
-using Counts = std::vector<std::uint64_t>;
 
 // Draws the values, sorted ascending, into the window's plot. An empty one draws nothing,
 // and then a step reads no further than it must to know its answer.
@@ -44,7 +41,7 @@ bool runStep(const FileOperation& op, const Ends& ends, const Plot& plot);
 
 // The window's road: base + the input suffix is read, base + the output suffix written.
 // The bytes read move progress, when one is given.
-bool runFileOperation(const FileOperation& op, const std::string& base, const Plot& plot, WorkProgress* progress = nullptr);
+bool runFileOperation(const FileOperation& op, const std::string& base, const Plot& plot, Progress* progress = nullptr);
 
 // A step on bytes in memory, given out in chunks of at most 'chunk' bytes: the output, or
 // none when the step refused.

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "app/work_progress.h"
+#include "progress.h"
 
 namespace Module1 {
 
@@ -21,7 +21,7 @@ struct Why {
 struct ProgramEnded {};
 
 // A piece of work that may run long; it adds to the progress it is given as it goes.
-using LongWork = std::function<void(WorkProgress&)>;
+using LongWork = std::function<void(Progress&)>;
 
 class Platform {
 public:
@@ -37,7 +37,7 @@ public:
     // and keeps painting; here it simply runs.
     virtual void runLong(const LongWork& work)
     {
-        WorkProgress progress;
+        Progress progress;
         work(progress);
     }
 };

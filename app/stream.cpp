@@ -13,7 +13,7 @@
 #include "app/platform.h"
 #include "app/work_threads.h"
 #include "app/write_fully.h"
-#include "core/cores.h"
+#include "cores.h"
 
 namespace Module1 {
 
@@ -185,7 +185,7 @@ std::uint64_t forEachChunk(Source& in, const std::function<void(const std::uint8
     return total;
 }
 
-std::unique_ptr<FdSource> openSource(const std::string& path, bool streams, WorkProgress* progress)
+std::unique_ptr<FdSource> openSource(const std::string& path, bool streams, Progress* progress)
 {
     std::unique_ptr<FdSource> in;
     struct stat st {};

@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "app/output_file.h"
-#include "app/work_progress.h"
-#include "app/bytes.h"
+#include "progress.h"
+#include "values.h"
 
 namespace Module1 {
 
@@ -27,7 +27,7 @@ public:
     std::size_t read(std::uint8_t* buffer, std::size_t max);
     bool failed() const { return failed_; }
     // Bytes read so far move this, when one is given.
-    void track(WorkProgress* progress) { progress_ = progress; }
+    void track(Progress* progress) { progress_ = progress; }
     std::uint64_t bytesRead() const { return read_; }
     // The regular file read, as it was on opening; none for a stream or memory.
     virtual const struct stat* file() const { return nullptr; }
@@ -42,7 +42,7 @@ private:
     bool failed_ = false;
     bool ended_ = false;
     std::uint64_t read_ = 0;
-    WorkProgress* progress_ = nullptr;
+    Progress* progress_ = nullptr;
 };
 
 class Sink {
@@ -197,7 +197,7 @@ private:
 // файла", with the reason for a front end that shows one. With streams allowed, as on the command line, "-" is standard input and pipes
 // and devices are read as they come. With progress given, its total is the file's size and
 // every byte read moves it.
-std::unique_ptr<FdSource> openSource(const std::string& path, bool streams, WorkProgress* progress = nullptr);
+std::unique_ptr<FdSource> openSource(const std::string& path, bool streams, Progress* progress = nullptr);
 
 // What a step reads, and its writers gather, at a time: large enough that the calls
 // into the system cost next to nothing, and that the library takes each as a batch for

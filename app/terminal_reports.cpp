@@ -3,14 +3,12 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "app/shown_name.h"
-#include "core/worker.h"
+#include "worker.h"
 
 namespace {
 
@@ -86,29 +84,24 @@ void TerminalReports::failure(const std::string& prompt, const Module1::Why& why
 
 void TerminalReports::runLong(const Module1::LongWork& work)
 {
-    Module1::WorkProgress progress;
+    Module1::Progress progress;
     if (quiet_ || ::isatty(STDERR_FILENO) == 0) {
         work(progress);
         return;
     }
-    std::atomic<bool> done{false};
-    {
-        Module1::Worker worker([&] {
-            work(progress);
-            done = true;
-        });
-        const auto start = std::chrono::steady_clock::now();
-        while (worker.started() && !done) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (done || std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) continue;
-            std::lock_guard<std::mutex> lock(line_);
-            if (settled_) continue;
-            const std::string line = progressLine(shownName(name_), static_cast<int>(progress.fraction() * 100), terminalWidth());
-            std::fprintf(stderr, "\r\033[K%s", line.c_str());
-            lineShown_ = true;
-        }
-        worker.join();  // also where no thread could be had: the work runs here then
-    }
+    // The line comes only for work that takes a second, and then ten times a second.
+    const auto start = std::chrono::steady_clock::now();
+    Module1::runPolled([&] { work(progress); },
+                       [&] {
+                           if (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) return true;
+                           std::lock_guard<std::mutex> lock(line_);
+                           if (settled_) return true;
+                           const std::string line = progressLine(shownName(name_), static_cast<int>(progress.fraction() * 100), terminalWidth());
+                           std::fprintf(stderr, "\r\033[K%s", line.c_str());
+                           lineShown_ = true;
+                           return true;
+                       },
+                       std::chrono::milliseconds(100));
     if (lineShown_) std::fputs("\r\033[K", stderr);
     lineShown_ = false;
 }

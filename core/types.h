@@ -1,13 +1,10 @@
 #pragma once
-// The arrays every procedure of Module1 works on. An unallocated array is an empty vector.
-#include <cstdint>
-#include <vector>
+// The arrays of the inside: those of every layer, and two of its own.
+#include "values.h"
 
 namespace Module1 {
 
-using Bytes = std::vector<std::uint8_t>;  // unsigned 8-bit values, indexed from 0
-using Vals = std::vector<std::int32_t>;   // signed 32-bit values, indexed from 0
-using Bits = Bytes;                       // one element (0 or 1) per bit, element 0 first
-using SL = Bytes;                         // base-256 digits, least significant first
+using Bits = Bytes;  // one element (0 or 1) per bit, element 0 first
+using SL = Bytes;    // base-256 digits, least significant first
 
 }  // namespace Module1

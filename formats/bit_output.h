@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/cores.h"
+#include "cores.h"
 #include "formats/steady_output.h"
 #include "formats/ternary_kernels.h"
 

@@ -26,9 +26,6 @@ enum class Status {
     cancelled,         // the one who waits for the work asked it to stop
 };
 
-// How often each value occurs, by value: what a plot of sorted values needs of them.
-using Counts = std::vector<std::uint64_t>;
-
 class Codec {
 public:
     virtual ~Codec() = default;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/cores.h"
+#include "cores.h"
 #include "core/output.h"
 #include "formats/steady_output.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/cores.h"
+#include "cores.h"
 #include "formats/batcher.h"
 #include "formats/bit_output.h"
 #include "formats/held_back.h"

@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 
-#include "core/progress.h"
-#include "core/worker.h"
+#include "progress.h"
+#include "worker.h"
 #include "longnum/factorial.h"
 
 namespace Module1 {
@@ -21,9 +19,6 @@ constexpr auto progressEvery = std::chrono::milliseconds(50);
 struct Run {
     Progress bar;
     std::string digits;
-    std::mutex m;
-    std::condition_variable ended;
-    bool done = false;
 };
 
 // The work on a thread of its own while this one tells progress how far it has come; on
@@ -33,37 +28,16 @@ struct Run {
 Status digitsWithProgress(std::int32_t n, unsigned threads, zorbaton_progress_fn progress, void* user, std::string& digits)
 {
     const auto run = std::make_shared<Run>();
-    Worker worker([run, n, threads] {
-        // Ended however it ends, so that the wait below ends too.
-        struct Ended {
-            Run& run;
-            ~Ended()
-            {
-                const std::lock_guard<std::mutex> lock(run.m);
-                run.done = true;
-                run.ended.notify_one();
-            }
-        } signal{*run};
-        run->digits = factorialText(n, &run->bar, threads);
-    });
-    if (worker.started()) {
-        double shown = 0;  // the bar's total grows as later stages learn their size
-        std::unique_lock<std::mutex> lock(run->m);
-        while (!run->ended.wait_for(lock, progressEvery, [&] { return run->done; })) {
-            shown = std::max(shown, run->bar.fraction());
-            if (progress(user, shown) != 0) {
-                run->bar.stop();
-                lock.unlock();
-                worker.detach();
-                return Status::cancelled;
-            }
-        }
-    }
-    try {
-        worker.join();  // what the work threw comes from here
-    } catch (const Stopped&) {
-        return Status::cancelled;
-    }
+    double shown = 0;  // the bar's total grows as later stages learn their size
+    const bool waited = runPolled([run, n, threads] { run->digits = factorialText(n, &run->bar, threads); },
+                                  [&] {
+                                      shown = std::max(shown, run->bar.fraction());
+                                      if (progress(user, shown) == 0) return true;
+                                      run->bar.stop();
+                                      return false;
+                                  },
+                                  progressEvery);
+    if (!waited) return Status::cancelled;
     if (progress(user, 1.0) != 0) return Status::cancelled;
     digits = std::move(run->digits);
     return Status::ok;

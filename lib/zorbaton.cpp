@@ -8,8 +8,8 @@
 #include <memory>
 #include <new>
 
-#include "core/cores.h"
-#include "core/worker.h"
+#include "cores.h"
+#include "worker.h"
 #include "formats/codec.h"
 #include "lib/bounds.h"
 #include "lib/callback_output.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/progress.h"
+#include "progress.h"
 #include "longnum/mpz.h"
 
 namespace Module1 {

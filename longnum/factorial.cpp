@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/worker.h"
+#include "worker.h"
 #include "longnum/decimal.h"
 #include "longnum/mpz.h"
 #include "longnum/parallel_mul.h"

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/progress.h"
-#include "core/worker.h"  // machineParts
+#include "progress.h"
+#include "worker.h"  // machineParts
 
 namespace Module1 {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/cores.h"
+#include "cores.h"
 #include "core/types.h"
 
 namespace Module1 {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/worker.h"
+#include "worker.h"
 
 namespace Module1 {
 

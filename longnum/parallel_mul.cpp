@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/worker.h"
+#include "worker.h"
 
 namespace Module1 {
 namespace {

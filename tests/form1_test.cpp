@@ -359,7 +359,7 @@ TEST_F(Window, AReportTakesThePlaceOfTheProgressWindowForTheRestOfTheWork)
     platform.setProgressDelay(std::chrono::milliseconds(150));
     {
         BoxAnswerer answer;
-        platform.runLong([](Module1::WorkProgress&) {
+        platform.runLong([](Module1::Progress&) {
             Module1::report("early");
             std::this_thread::sleep_for(std::chrono::milliseconds(500));  // past the delay, after the report
         });
@@ -368,7 +368,7 @@ TEST_F(Window, AReportTakesThePlaceOfTheProgressWindowForTheRestOfTheWork)
     }
     for (int second = 0; second < 2; ++second) {
         BoxAnswerer answer;
-        platform.runLong([](Module1::WorkProgress&) { std::this_thread::sleep_for(std::chrono::milliseconds(500)); });
+        platform.runLong([](Module1::Progress&) { std::this_thread::sleep_for(std::chrono::milliseconds(500)); });
         EXPECT_TRUE(answer.progressSeen) << "long work after a report shows no progress";
         EXPECT_FALSE(progressShown());
     }

@@ -1,4 +1,4 @@
-#include "core/worker.h"
+#include "worker.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/cores.h"
+#include "cores.h"
 #include "formats/codec.h"
 #include "longnum/factorial.h"
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -90,6 +91,47 @@ private:
     std::shared_ptr<Job> job_;
     std::jthread thread_;  // last: it starts only when the rest is ready
 };
+
+// Work on a thread of its own while this one calls poll() every 'every' until the work
+// ends: how a progress bar, a progress line or a caller's callback follows long work. A
+// poll that returns false gives up the wait: the work is left to end on its own (all it
+// uses must be its own, as for detach()) and runPolled returns false. Where no thread can
+// be had, the work runs here, unpolled. What the work threw is thrown here.
+inline bool runPolled(std::function<void()> work, const std::function<bool()>& poll, std::chrono::milliseconds every)
+{
+    struct Ending {
+        std::mutex m;
+        std::condition_variable ended;
+        bool done = false;
+    };
+    const auto ending = std::make_shared<Ending>();
+    Worker worker([ending, work = std::move(work)] {
+        // Ended however the work ends, so that the wait below ends too.
+        struct Signal {
+            Ending& e;
+            ~Signal()
+            {
+                const std::lock_guard<std::mutex> lock(e.m);
+                e.done = true;
+                e.ended.notify_one();
+            }
+        } signal{*ending};
+        work();
+    });
+    if (worker.started()) {
+        std::unique_lock<std::mutex> lock(ending->m);
+        while (!ending->ended.wait_for(lock, every, [&] { return ending->done; })) {
+            lock.unlock();
+            if (!poll()) {
+                worker.detach();
+                return false;
+            }
+            lock.lock();
+        }
+    }
+    worker.join();
+    return true;
+}
 
 // The cores this process may run on, which taskset and containers narrow.
 inline unsigned machineParts()

@@ -1,6 +1,6 @@
 #pragma once
-// How far a long piece of work has come, for a progress bar. The work adds to it from
-// any of its threads; whoever shows it reads the fraction from another.
+// How far a long piece of work has come, for a progress bar or line. The work adds to it
+// from any of its threads; whoever shows it reads the fraction from another.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -12,10 +12,19 @@ struct Stopped {};
 
 class Progress {
 public:
+    // Work measured in units (bytes read, digits made): its total, then each unit done.
     void setTotal(std::int64_t units) { total_.store(units, std::memory_order_relaxed); }
     // For work whose later stages know their own size.
     void addTotal(std::int64_t units) { total_.fetch_add(units, std::memory_order_relaxed); }
     void add(std::int64_t units) { done_.fetch_add(units, std::memory_order_relaxed); }
+    // Work that knows only its fraction.
+    void set(double fraction)
+    {
+        setTotal(scale);
+        done_.store(static_cast<std::int64_t>(fraction * scale), std::memory_order_relaxed);
+    }
+    // The units done so far.
+    std::int64_t done() const { return done_.load(std::memory_order_relaxed); }
     // 0 to 1; 0 while no total is known.
     double fraction() const
     {
@@ -33,6 +42,7 @@ public:
     }
 
 private:
+    static constexpr std::int64_t scale = 1000000;
     std::atomic<bool> stop_{false};
     std::atomic<std::int64_t> done_{0};
     std::atomic<std::int64_t> total_{0};

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/worker.h"
+#include "worker.h"
 
 namespace Module1 {
 
