@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/Form1.h"
-#include "app/operations.h"
-#include "bench/peak_memory.h"
-#include "app/platform.h"
+#include "window/Form1.h"
+#include "shared/operations.h"
+#include "peak_memory.h"
+#include "shared/platform.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/ternary_data.h"
-#include "app/frame.h"
-#include "app/steps.h"
-#include "app/platform.h"
+#include "ternary_data.h"
+#include "shared/frame.h"
+#include "shared/steps.h"
+#include "shared/platform.h"
 #include "formats/block.h"
 
 using namespace Module1;

@@ -13,8 +13,8 @@
 #include <fstream>
 #include <string>
 
-#include "bench/peak_memory.h"
-#include "app/gmp_memory.h"
+#include "peak_memory.h"
+#include "shared/gmp_memory.h"
 #include "longnum/factorial.h"
 #include "zorbaton.h"
 

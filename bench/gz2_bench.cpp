@@ -2,8 +2,8 @@
 // the drawing of the plot is not (click_bench times the whole click with it).
 #include <benchmark/benchmark.h>
 
-#include "app/steps.h"
-#include "bench/ternary_data.h"
+#include "shared/steps.h"
+#include "ternary_data.h"
 
 using namespace Module1;
 

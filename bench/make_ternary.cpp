@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "bench/ternary_data.h"
+#include "ternary_data.h"
 
 int main(int argc, char* argv[])
 {

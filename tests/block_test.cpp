@@ -4,9 +4,9 @@
 
 #include <random>
 
-#include "app/steps.h"
-#include "tests/files.h"
-#include "tests/recorder.h"
+#include "shared/steps.h"
+#include "files.h"
+#include "recorder.h"
 
 using namespace Module1;
 

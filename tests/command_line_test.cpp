@@ -32,7 +32,7 @@
 #include <sstream>
 #include <vector>
 
-#include "tests/files.h"
+#include "files.h"
 
 using Module1::Bytes;
 

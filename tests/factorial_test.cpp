@@ -7,10 +7,7 @@
 
 #include "longnum/mpz.h"
 #include "longnum/parallel_mul.h"
-
-#include "app/number_reader.h"
 #include "longnum/sl.h"
-#include "tests/recorder.h"
 
 using namespace Module1;
 
@@ -132,25 +129,4 @@ TEST(Factorial, LengthsAndDigitsOfLargeValues)
     const std::size_t zeros = big.size() - 1 - big.find_last_not_of('0');
     EXPECT_EQ(zeros, 2499u);
     EXPECT_EQ(big.substr(big.size() - zeros - 20, 20), "78823902948001579008");
-}
-
-TEST(NumberReader, LenientReadingAndRounding)
-{
-    const struct {
-        std::string text;
-        std::int32_t n;
-    } cases[] = {
-        {"10", 10}, {"0", 0}, {"1", 1}, {"-5", -5}, {"abc", 0}, {"", 0}, {"7abc", 7}, {"1 0", 10},
-        {"2.5", 2}, {"3.5", 4}, {"-2.5", -2}, {".5", 0}, {"1.5", 2}, {"\t1\n2 ", 12}, {"+8", 8}, {"-", 0},
-        {"1e3", 1000}, {"15E-1", 2}, {"1e", 1}, {"2e+", 2}, {"  - 3", -3}, {"4,5", 4}, {"5.x", 5},
-        {"-2147483648", INT32_MIN}, {"2147483647", INT32_MAX}, {"1e-400", 0},
-        // Too small for a double is 0, not out of range.
-        {"0." + std::string(400, '0') + "1", 0}, {"-0." + std::string(400, '0') + "7", 0},
-        {"0.00000000001e-350", 0}, {"100000e-400", 0}, {std::string(100000, ' ') + "5", 5},
-    };
-    for (const auto& c : cases) EXPECT_EQ(roundToInt32(readNumber(c.text)), c.n) << c.text;
-    for (const std::string& text : std::vector<std::string>{"9999999999", "-2147483649", "2147483647.5", "1e400", "-1e400",
-                                                            "0.001e400", "1" + std::string(400, '0'),
-                                                            "1" + std::string(400, '0') + "e-5"})
-        EXPECT_EQ(roundToInt32(readNumber(text)), std::nullopt) << text;
 }

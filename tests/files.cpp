@@ -1,4 +1,4 @@
-#include "tests/files.h"
+#include "files.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/types.h"
+#include "values.h"
 
 class TempDir {
 public:

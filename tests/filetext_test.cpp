@@ -1,4 +1,4 @@
-#include "app/filetext.h"
+#include "shared/filetext.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,11 +15,11 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/cleanup.h"
-#include "app/output_file.h"
-#include "app/stream.h"
-#include "tests/files.h"
-#include "tests/recorder.h"
+#include "shared/cleanup.h"
+#include "shared/output_file.h"
+#include "shared/stream.h"
+#include "files.h"
+#include "recorder.h"
 
 using namespace Module1;
 

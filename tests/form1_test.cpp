@@ -1,4 +1,4 @@
-#include "app/Form1.h"
+#include "window/Form1.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +19,10 @@
 #include <QLineEdit>
 #include <QStyle>
 
-#include "app/PictureBox.h"
-#include "app/QtPlatform.h"
-#include "tests/files.h"
-#include "tests/gui.h"
+#include "window/PictureBox.h"
+#include "window/QtPlatform.h"
+#include "files.h"
+#include "gui.h"
 
 using Module1::Bytes;
 

@@ -1,4 +1,4 @@
-#include "app/frame.h"
+#include "shared/frame.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,9 +11,9 @@
 #include <csignal>
 #include <filesystem>
 
-#include "app/platform.h"
-#include "tests/files.h"
-#include "tests/recorder.h"
+#include "shared/platform.h"
+#include "files.h"
+#include "recorder.h"
 
 using namespace Module1;
 

@@ -1,4 +1,4 @@
-#include "app/grafik.h"
+#include "window/grafik.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "app/PictureBox.h"
+#include "window/PictureBox.h"
 
 #include <gtest/gtest.h>
 
 #include <QPainter>
 #include <random>
 
-#include "app/grafik.h"
-#include "tests/gui.h"
+#include "window/grafik.h"
+#include "gui.h"
 
 // Lines within one pixel column are gathered into one span; the picture must look as if
 // every line had been drawn.

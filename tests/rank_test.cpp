@@ -7,11 +7,11 @@
 #include <numeric>
 #include <random>
 
-#include "app/steps.h"
+#include "shared/steps.h"
 #include "formats/codec.h"
 #include "longnum/sl.h"
-#include "tests/files.h"
-#include "tests/recorder.h"
+#include "files.h"
+#include "recorder.h"
 
 using namespace Module1;
 

@@ -1,4 +1,4 @@
-#include "tests/recorder.h"
+#include "recorder.h"
 
 Recorder::Recorder() : previous_(Module1::setPlatform(*this)) {}
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/platform.h"
+#include "shared/platform.h"
 
 
 using Messages = std::vector<std::pair<std::string, std::string>>;  // prompt, title

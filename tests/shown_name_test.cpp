@@ -1,6 +1,6 @@
 // Names as messages show them: as they are, unless a control character would act on the
 // terminal; then the whole name in the shell's $'...' quoting, which pastes back.
-#include "app/shown_name.h"
+#include "cli/shown_name.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "tests/files.h"
+#include "files.h"
 
 using namespace Module1;
 

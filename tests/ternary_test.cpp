@@ -1,4 +1,4 @@
-#include "app/steps.h"
+#include "shared/steps.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include "core/output.h"
 #include "formats/codec.h"
 #include "formats/ternary_kernels.h"
-#include "tests/files.h"
-#include "tests/recorder.h"
+#include "files.h"
+#include "recorder.h"
 
 using namespace Module1;
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/frame.h"
-#include "app/steps.h"
-#include "app/platform.h"
+#include "shared/frame.h"
+#include "shared/steps.h"
+#include "shared/platform.h"
 #include "formats/block.h"
 
 using namespace Module1;

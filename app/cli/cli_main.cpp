@@ -1,0 +1,17 @@
+// zorbaton: the command line, with no Qt and no display; the window is another program,
+// which this one becomes when it is asked for.
+#include <optional>
+
+#include "shared/cleanup.h"
+#include "cli/command_line.h"
+#include "shared/gmp_memory.h"
+#include "cli/window_start.h"
+
+int main(int argc, char* argv[])
+{
+    Module1::openStandardDescriptors();  // before any file is opened, which could take their place
+    Module1::installSignalCleanup();
+    Module1::useGmpMemory();  // the program's choice for its process, not the library's
+    if (const std::optional<int> status = runCommandLine(argc, argv)) return *status;
+    return startWindow(argc, argv);
+}

@@ -1,0 +1,346 @@
+#include "cli/command_line.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "shared/cleanup.h"
+#include "cli/command_options.h"
+#include "cli/command_output.h"
+#include "shared/descriptor_name.h"
+#include "shared/factorial_digits.h"
+#include "shared/filetext.h"
+#include "shared/frame.h"
+#include "shared/operations.h"
+#include "shared/platform.h"
+#include "cli/shown_name.h"
+#include "cli/terminal_reports.h"
+#include "shared/work_threads.h"
+#include "zorbaton.h"
+
+using namespace Module1;
+
+namespace {
+
+constexpr int usageError = 2;
+
+// What went to standard output through stdio, checked as every other output is: a full
+// disk, a closed pipe or a descriptor closed from the start ends in status 1, with the
+// message of a failed write.
+int withStdoutChecked(int status, bool quiet = false)
+{
+    errno = 0;
+    const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (written && !closedAtStart(STDOUT_FILENO)) return status;
+    const int error = written ? EBADF : errno != 0 ? errno : EIO;
+    if (!quiet)
+        std::fprintf(stderr, "zorbaton: (standard output): %s: %s\n", zorbaton_message(ZORBATON_WRITE_FAILED),
+                     std::strerror(error));
+    return 1;
+}
+
+int usage(const std::string& what)
+{
+    std::fprintf(stderr, "zorbaton: %s\nTry 'zorbaton --help'.\n", what.c_str());
+    return usageError;
+}
+
+int help()
+{
+    std::printf("usage: zorbaton SUBCOMMAND [OPTIONS] [FILE]...\n"
+                "       zorbaton factorial [-o FILE] N\n"
+                "       zorbaton [FILE]    the window, with FILE in the box of its format\n\n"
+                "Each subcommand does what its button in the window does:\n");
+    for (const char* command : {"gzip2", "ungzip2", "gzip3", "ungzip3", "gzip4", "ungzip4", "factorial"}) {
+        const Operation& op = *operationNamed(command);
+        std::string button = std::string("\"") + op.caption + "\"";
+        button.append(16 - std::min<std::size_t>(shownWidth(button), 15), ' ');  // characters: the captions are UTF-8
+        if (!op.onFile())
+            std::printf("  %-10s %sN -> the digits of N!\n", op.command, button.c_str());
+        else if (!op.restores())
+            std::printf("  %-10s %sFILE -> FILE%s\n", op.command, button.c_str(), op.file.outSuffix);
+        else
+            std::printf("  %-10s %sFILE%s (or FILE) -> FILE%s\n", op.command, button.c_str(), op.file.inSuffix,
+                        op.file.outSuffix);
+    }
+    std::printf("\nWith no FILE, or with -, standard input goes to standard output. The input is\n"
+                "always kept, and an existing output is replaced only with -f.\n\n"
+                "Options:\n"
+                "  -c, --stdout       write to standard output\n"
+                "  -o, --output=FILE  write to FILE (one FILE, or the factorial's digits)\n"
+                "  -f, --force        replace existing outputs; binary data to or from a terminal\n"
+                "  -k, --keep         keep the input (it always is)\n"
+                "  -t, --test         restoring: check each FILE for the damage that can be\n"
+                "                     found (most cannot: keep a checksum), write nothing\n"
+                "  -l, --list         restoring: the packed and restored size of each FILE\n"
+                "  -q, --quiet        say nothing but usage errors\n"
+                "  -v, --verbose      say \"ok\" for every file done\n"
+                "  -T, --threads=N    work on N threads; 0, the default, is every core\n"
+                "  -h, --help         this text\n"
+                "  -V, --version      the version\n\n"
+                "Messages are those of the window, as \"zorbaton: FILE: message\", with the\n"
+                "system's reason after a failed read or write. A file that fails is left\n"
+                "unwritten and the next ones still go. Exit status: 0 when every file ended in\n"
+                "\"ok\" and nothing else, 1 otherwise, 2 for a wrong command line.\n");
+    return withStdoutChecked(0);
+}
+
+int version()
+{
+    std::printf("zorbaton %s\n", zorbaton_version());
+    return withStdoutChecked(0);
+}
+
+bool isFile(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool isStream(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
+// Where one named file's bytes come from and go.
+struct Names {
+    std::string base;   // what the output suffix is added to
+    std::string input;  // what is read
+    bool standard;      // a stream: read as named, and out to standard output
+};
+
+Names namesOf(const Operation& op, const std::string& name)
+{
+    // A packed file is named as the shell completes it, or by its base.
+    const std::string base =
+        hasSuffix(name, op.file.inSuffix) ? name.substr(0, name.size() - std::strlen(op.file.inSuffix)) : name;
+    // "-", and a stream such as <(...), are read as they are named, and what comes of
+    // them goes to standard output: there is no folder to put a file beside them.
+    // So is a name for a descriptor (/dev/stdin, /dev/fd/3), whatever it points at: nothing
+    // is ever made beside it.
+    const bool standard = name == "-" || descriptorNamed(name) || (!isFile(base + op.file.inSuffix) && isStream(name));
+    return {base, standard ? name : base + op.file.inSuffix, standard};
+}
+
+bool toStandardOutput(const CommandOptions& o, const std::string& name)
+{
+    return !o.test && !o.list && !o.output && (o.toStdout || namesOf(*o.op, name).standard);
+}
+
+bool isTerminal(const std::string& path)
+{
+    if (const std::optional<int> fd = descriptorNamed(path)) return ::isatty(*fd) != 0;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const bool terminal = fd >= 0 && ::isatty(fd) != 0;
+    if (fd >= 0) ::close(fd);
+    return terminal;
+}
+
+// What the whole run may not do, as gzip refuses it before touching a file.
+std::string refusal(const CommandOptions& o)
+{
+    int toStdout = 0;
+    bool fromTerminal = false;  // by any name: -, /dev/stdin, /dev/tty
+    for (const std::string& name : o.files) {
+        toStdout += toStandardOutput(o, name);
+        fromTerminal = fromTerminal || (name == "-" ? ::isatty(STDIN_FILENO) != 0 : isTerminal(name));
+    }
+    if (toStdout > 1) return "packed files cannot be joined: one file at a time to standard output";
+    if (o.force || !o.op->onFile()) return {};  // the factorial's digits are text
+    // Every output of a file operation is binary: a terminal would take its bytes as commands.
+    if ((toStdout > 0 && ::isatty(STDOUT_FILENO) != 0) || (o.output && isTerminal(*o.output)))
+        return "binary data is not written to a terminal; -f writes it";
+    if (fromTerminal && o.op->restores()) return "packed data is not read from a terminal; -f reads it";
+    return {};
+}
+
+// Standard output, unless it was closed when the program started: then what goes there
+// fails, rather than vanish into the /dev/null put in its place.
+std::unique_ptr<Sink> standardOutput()
+{
+    constexpr const char* name = "(standard output)";
+    if (closedAtStart(STDOUT_FILENO)) return std::make_unique<FailedSink>(EBADF, name);
+    return std::make_unique<FdSink>(STDOUT_FILENO, false, name);
+}
+
+// Whether a file is the input itself: the same file through any name or link.
+bool isInput(const struct stat& st, const struct stat* input)
+{
+    return input != nullptr && st.st_dev == input->st_dev && st.st_ino == input->st_ino;
+}
+
+// The output of a name, under -f's rule: a file that stands is replaced only with it, and
+// the input never, not even with it.
+std::unique_ptr<Sink> outputFile(const std::string& path, const struct stat* input, const CommandOptions& o, TerminalReports& reports)
+{
+    struct stat st {}, name {};
+    const bool there = ::stat(path.c_str(), &st) == 0;           // through links, as the kernel goes
+    const bool standing = ::lstat(path.c_str(), &name) == 0;  // the name itself
+    const auto refused = [&](const std::string& why) {
+        reports.say(path, why);
+        return nullptr;
+    };
+    constexpr const char* itself = "is the input; it is never replaced by its own output";
+    if (there && isInput(st, input)) return refused(itself);
+    if (o.output) {
+        std::optional<int> fd = openDirect(path);
+        if (!fd && standing && S_ISLNK(name.st_mode)) {
+            if (there && !o.force) return refused("already exists; -f replaces it");
+            fd = openThroughLink(path);
+        }
+        if (fd) {
+            if (*fd < 0) return std::make_unique<FailedSink>(errno, path);
+            if (::fstat(*fd, &st) == 0 && isInput(st, input)) {
+                ::close(*fd);
+                return refused(itself);
+            }
+            // A file reached through a link is written into as it stands, from its start.
+            if (S_ISREG(st.st_mode) && ::ftruncate(*fd, 0) != 0) {
+                const int error = errno;
+                ::close(*fd);
+                return std::make_unique<FailedSink>(error, path);
+            }
+            return std::make_unique<FdSink>(*fd, true, path);
+        }
+    }
+    // A folder is never replaced, with -f or without: the output fails on it.
+    if (!o.force && standing && !S_ISDIR(name.st_mode)) return refused("already exists; -f replaces it");
+    return std::make_unique<FileSink>(path, OutputRules{input, o.force});
+}
+
+// What -l shows of one file, or of all of them: gzip's columns.
+void listLine(std::uint64_t packed, std::uint64_t restored, const std::string& name)
+{
+    const double ratio = restored == 0 ? 0.0 : 100.0 * (static_cast<double>(restored) - static_cast<double>(packed)) / static_cast<double>(restored);
+    std::printf("%19llu %19llu %5.1f%% %s\n", static_cast<unsigned long long>(packed), static_cast<unsigned long long>(restored),
+                ratio, shownName(name).c_str());
+}
+
+struct Totals {
+    std::uint64_t packed = 0, restored = 0;
+    int files = 0;
+};
+
+// One file through one operation; whether it ended in "ok" alone.
+bool runOnFile(const CommandOptions& o, const std::string& name, TerminalReports& reports, Totals& totals)
+{
+    const Operation& op = *o.op;
+    const Names names = namesOf(op, name);
+    reports.startFile(names.input);  // what was looked for: X.gz4 for "ungzip4 X"
+    Progress* progress = nullptr;
+    std::uint64_t packed = 0;    // for -l: the bytes read,
+    std::uint64_t restored = 0;  // and those written
+    const Ends ends{[&]() -> std::unique_ptr<Source> { return openSource(names.input, true, progress); },
+                    [&](const Source& in) -> std::unique_ptr<Sink> {
+                        if (o.test || o.list) return std::make_unique<CountingSink>(restored);
+                        if (o.output) return outputFile(*o.output, in.file(), o, reports);
+                        if (names.standard || o.toStdout) return standardOutput();
+                        if (names.base.empty()) return std::make_unique<FailedSink>();
+                        return outputFile(names.base + op.file.outSuffix, in.file(), o, reports);
+                    }};
+    bool done = false;
+    runLong([&](Progress& p) {
+        progress = &p;
+        try {
+            done = runStep(op.file, ends, Plot{});  // no plot: each step stops as soon as it knows
+            packed = static_cast<std::uint64_t>(p.done());
+        } catch (const ProgramEnded&) {
+            done = false;  // the report that ends the window ends only this file
+        }
+    });
+    done = done && reports.clean();
+    if (done && o.list) {
+        if (totals.files++ == 0) std::printf("%19s %19s  ratio uncompressed_name\n", "compressed", "uncompressed");
+        listLine(packed, restored, names.standard ? name : names.base + op.file.outSuffix);
+        totals.packed += packed;
+        totals.restored += restored;
+    }
+    return done;
+}
+
+int factorial(const CommandOptions& o, TerminalReports& reports)
+{
+    const std::string& arg = o.files.front();
+    const std::optional<long long> n = wholeNumber(arg);
+    if (!n) return usage("not a whole number: " + arg);
+    reports.startFile(arg);
+    if (*n > ZORBATON_FACTORIAL_MAX || *n < INT32_MIN) {
+        report("n вне диапазона");
+        return 1;
+    }
+    std::optional<std::string> made;
+    runLong([&](Progress& p) { made = factorialDigits(static_cast<std::int32_t>(*n), p); });
+    if (!made) {
+        report(zorbaton_message(ZORBATON_NO_MEMORY));
+        return 1;
+    }
+    std::string& digits = *made;
+    std::unique_ptr<Sink> out;
+    if (o.output) {
+        reports.startFile(*o.output);
+        out = outputFile(*o.output, nullptr, o, reports);
+        if (!out) return 1;
+    } else {
+        digits += '\n';
+        out = standardOutput();
+    }
+    out->write(reinterpret_cast<const std::uint8_t*>(digits.data()), digits.size());
+    if (!out->commit()) {
+        reportFailure("ошибка записи файла", {out->name(), out->error()});
+        return 1;
+    }
+    report("ok");
+    return 0;
+}
+
+int runSubcommand(const CommandOptions& given)
+{
+    CommandOptions o = given;
+    if (o.help) return help();
+    if (o.version) return version();
+    if (o.op->onFile() && o.files.empty()) o.files.push_back("-");  // a filter, as gzip is
+    if (const std::string why = refusal(o); !why.empty()) return usage(why);
+    setWorkThreads(o.threads);
+    TerminalReports reports(o.quiet, o.verbose);
+    Platform& previous = setPlatform(reports);
+    int status = 0;
+    if (!o.op->onFile()) {
+        status = factorial(o, reports);
+    } else {
+        Totals totals;
+        for (const std::string& name : o.files)
+            if (!runOnFile(o, name, reports, totals)) status = 1;
+        if (totals.files > 1) listLine(totals.packed, totals.restored, "(totals)");
+        if (o.list) status = withStdoutChecked(status, o.quiet);
+    }
+    setPlatform(previous);
+    return status;
+}
+
+}  // namespace
+
+std::optional<int> runCommandLine(int argc, char* argv[])
+{
+    if (forTheWindow(argc, argv)) return std::nullopt;
+    const std::string first = argv[1];
+    // What comes after them is not looked at, as gzip does.
+    if (first == "-h" || first == "--help") return help();
+    if (first == "-V" || first == "--version") return version();
+    const Operation* op = operationNamed(first.c_str());
+    if (op == nullptr && argc == 2 && windowOptionNeedsValue(first)) return usage(shownName(first) + " needs a value");
+    if (op == nullptr)
+        return usage(first.size() > 1 && first[0] == '-' ? "unknown option: " + shownName(first)
+                                                         : "no such subcommand: " + shownName(first));
+    const auto options = readOptions(*op, argc, argv);
+    if (const auto* why = std::get_if<std::string>(&options)) return usage(shownName(*why));
+    return runSubcommand(std::get<CommandOptions>(options));
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Where the command line writes what -o names, as a shell's redirection would: a name
+// for an open descriptor (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is that descriptor; a
+// device, a pipe or a socket is written as it stands; a link is opened as it stands, so
+// that the kernel follows it with its own protections, and the file it reaches is
+// written into; a regular file is made whole and atomically, as every output is.
+#include <optional>
+#include <string>
+
+#include "shared/descriptor_name.h"
+
+namespace Module1 {
+
+// A link's file opened for writing, as a shell's > opens it, but never made when the link
+// leads nowhere: its descriptor, -1 with errno set when it fails; none for a name that is
+// no link.
+std::optional<int> openThroughLink(const std::string& path);
+
+// The name opened directly for writing when it is no regular file but is there to be
+// written (a descriptor, a device, a pipe, a socket): its descriptor, -1 with errno set
+// when it fails; none for a regular file, a folder or a name that is not there.
+std::optional<int> openDirect(const std::string& path);
+
+}  // namespace Module1

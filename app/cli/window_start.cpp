@@ -1,0 +1,50 @@
+#include "cli/window_start.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The folder this program was started from, as the kernel names it.
+std::string ownFolder()
+{
+    char self[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return {};
+    const std::string path(self, static_cast<std::size_t>(n));
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+}  // namespace
+
+int startWindow(int argc, char* argv[])
+{
+    const std::string folder = ownFolder();
+    // Installed, in the libexec folder beside the program's own; built, beside it. None
+    // where the program cannot tell where it stands: a name relative to the current
+    // folder could start anything.
+    std::vector<std::string> places;
+    if (!folder.empty()) places = {folder + ZORBATON_WINDOW_FROM_PROGRAM "/zorbaton-window", folder + "zorbaton-window"};
+    std::vector<char*> args(argv, argv + argc);
+    args.push_back(nullptr);
+    int error = ENOENT;
+    for (const std::string& place : places) {
+        args[0] = const_cast<char*>(place.c_str());
+        ::execv(place.c_str(), args.data());
+        if (errno != ENOENT) error = errno;
+    }
+    if (error == ENOENT) {
+        std::fputs("zorbaton: the window is not installed (it comes with the package zorbaton); the subcommands need none: "
+                   "zorbaton --help\n",
+                   stderr);
+    } else {
+        std::fprintf(stderr, "zorbaton: the window cannot be started: %s\n", std::strerror(error));
+    }
+    return 1;
+}

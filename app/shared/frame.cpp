@@ -1,0 +1,67 @@
+#include "shared/frame.h"
+
+#include <new>
+
+#include "shared/platform.h"
+#include "zorbaton.h"
+
+namespace Module1 {
+
+namespace {
+
+bool stepOnce(const FileOperation& op, const Ends& ends, const Plot& plot)
+{
+    const std::unique_ptr<Source> in = ends.open();
+    if (!in) return false;
+    const std::unique_ptr<Sink> out = ends.create(*in);
+    if (!out) return false;
+    // A refused or unreadable input leaves nothing: the output is dropped unmade.
+    if (!op.step(*in, *out, plot) || in->failed()) return false;
+    if (!out->commit()) {
+        reportFailure("ошибка записи файла", {out->name(), out->error()});
+        return false;
+    }
+    report("ok");
+    return true;
+}
+
+}  // namespace
+
+bool runStep(const FileOperation& op, const Ends& ends, const Plot& plot)
+{
+    try {
+        return stepOnce(op, ends, plot);
+    } catch (const std::bad_alloc&) {
+        // The output, never committed, is gone with the step.
+        report(zorbaton_message(ZORBATON_NO_MEMORY));
+        return false;
+    }
+}
+
+bool runFileOperation(const FileOperation& op, const std::string& base, const Plot& plot, Progress* progress)
+{
+    const Ends files{[&]() -> std::unique_ptr<Source> { return openSource(base + op.inSuffix, false, progress); },
+                     [&](const Source& in) -> std::unique_ptr<Sink> {
+                         // An extension alone names no file of the user's.
+                         if (base.empty()) return std::make_unique<FailedSink>();
+                         return std::make_unique<FileSink>(base + op.outSuffix, OutputRules{in.file()});
+                     }};
+    return runStep(op, files, plot);
+}
+
+std::optional<Bytes> runOnBytes(Step step, const Bytes& input, const Plot& plot, std::size_t chunk)
+{
+    MemorySource in(input, chunk);
+    MemorySink out;
+    if (!step(in, out, plot) || in.failed()) return std::nullopt;
+    return std::move(out.bytes);
+}
+
+Counts countValues(const Vals& vals, std::size_t range)
+{
+    Counts counts(range);
+    for (std::int32_t v : vals) ++counts[static_cast<std::size_t>(v)];
+    return counts;
+}
+
+}  // namespace Module1

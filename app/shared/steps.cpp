@@ -1,0 +1,69 @@
+#include "shared/steps.h"
+
+#include <memory>
+
+#include "shared/platform.h"
+#include "shared/work_threads.h"
+#include "zorbaton.h"
+
+namespace Module1 {
+namespace {
+
+struct StreamFree {
+    void operator()(zorbaton_stream* s) const { zorbaton_free(s); }
+};
+using Stream = std::unique_ptr<zorbaton_stream, StreamFree>;
+
+// The sink keeps its own failure, which the frame reports at the end: the step goes on
+// to its plot and its own report first.
+int toSink(void* user, const void* data, std::size_t size)
+{
+    static_cast<Sink*>(user)->write(static_cast<const std::uint8_t*>(data), size);
+    return 0;
+}
+
+enum class Plots { before, after, never };  // packing plots its input, "ungzip3" its output
+
+bool runFormat(bool pack, zorbaton_format format, Plots plots, Source& in, Sink& out, const Plot& plot)
+{
+    const Stream s(pack ? zorbaton_pack_new(format, toSink, &out) : zorbaton_restore_new(format, toSink, &out));
+    if (!s || zorbaton_stream_threads(s.get(), workThreads()) != ZORBATON_OK) {
+        report(zorbaton_message(ZORBATON_NO_MEMORY));
+        return false;
+    }
+    // The window reads the whole input, also past a refusal: the plot shows every value.
+    // With no one to draw it, reading stops as soon as the answer is known: at a refusal,
+    // or at a write that failed.
+    const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(chunkSize);
+    zorbaton_status status = ZORBATON_OK;
+    for (std::size_t n; (n = in.read(chunk.get(), chunkSize)) > 0;) {
+        status = zorbaton_feed(s.get(), chunk.get(), n);
+        if (!plot && (status != ZORBATON_OK || out.failed())) break;
+    }
+    if (in.failed()) return false;
+    if (!plot && out.failed()) return true;  // the frame says why
+    // Finished also after a refusal: the end settles the counts too (a last byte alone).
+    const zorbaton_status finished = zorbaton_finish(s.get());
+    if (status == ZORBATON_OK) status = finished;
+    const std::size_t range = format == ZORBATON_GZ3 ? 65536 : 256;
+    if (plot && (plots == Plots::before || (plots == Plots::after && status == ZORBATON_OK))) {
+        Counts counts(range);
+        zorbaton_counts(s.get(), counts.data(), counts.size());
+        plot(counts);
+    }
+    if (status == ZORBATON_OK) return true;
+    report(zorbaton_message(status));
+    if (status == ZORBATON_NOT_TERNARY) endProgram();
+    return status == ZORBATON_DAMAGED && format == ZORBATON_GZ2;  // what a damaged .gz2 restores stands
+}
+
+}  // namespace
+
+bool gzip2Step(Source& in, Sink& out, const Plot& plot) { return runFormat(true, ZORBATON_GZ2, Plots::before, in, out, plot); }
+bool ungzip2Step(Source& in, Sink& out, const Plot& plot) { return runFormat(false, ZORBATON_GZ2, Plots::never, in, out, plot); }
+bool gzip3Step(Source& in, Sink& out, const Plot& plot) { return runFormat(true, ZORBATON_GZ3, Plots::before, in, out, plot); }
+bool ungzip3Step(Source& in, Sink& out, const Plot& plot) { return runFormat(false, ZORBATON_GZ3, Plots::after, in, out, plot); }
+bool gzip4Step(Source& in, Sink& out, const Plot& plot) { return runFormat(true, ZORBATON_GZ4, Plots::before, in, out, plot); }
+bool ungzip4Step(Source& in, Sink& out, const Plot& plot) { return runFormat(false, ZORBATON_GZ4, Plots::never, in, out, plot); }
+
+}  // namespace Module1

@@ -1,0 +1,15 @@
+#include "shared/work_threads.h"
+
+#include <atomic>
+
+namespace Module1 {
+namespace {
+
+std::atomic<unsigned> threads{0};
+
+}  // namespace
+
+unsigned workThreads() { return threads.load(std::memory_order_relaxed); }
+void setWorkThreads(unsigned n) { threads.store(n, std::memory_order_relaxed); }
+
+}  // namespace Module1
