@@ -23,6 +23,7 @@
 #include "shared/steps.h"
 #include "shared/platform.h"
 #include "formats/block.h"
+#include "support/memory_steps.h"
 
 using namespace Module1;
 namespace fs = std::filesystem;

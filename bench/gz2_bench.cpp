@@ -4,6 +4,7 @@
 
 #include "shared/steps.h"
 #include "ternary_data.h"
+#include "support/memory_steps.h"
 
 using namespace Module1;
 

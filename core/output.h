@@ -34,16 +34,6 @@ public:
     }
 };
 
-class MemoryOutput final : public Output {
-public:
-    Bytes bytes;
-    bool write(const std::uint8_t* data, std::size_t size) override
-    {
-        bytes.insert(bytes.end(), data, data + size);
-        return true;
-    }
-};
-
 // What the steps gather before they write, and what they take at a time: large enough
 // that the calls to the output cost next to nothing.
 inline constexpr std::size_t outputChunk = std::size_t{1} << 18;

@@ -130,7 +130,7 @@ public:
     explicit Gzip3Restorer(Output& out) : out_(out) {}
 
     // The long number of an over-long file is reduced on that many threads.
-    void setThreads(unsigned threads, std::size_t) override { threads_ = threads; }
+    void setThreads(unsigned threads) override { threads_ = threads; }
 
     Status feed(const std::uint8_t* data, std::size_t n) override
     {

@@ -38,14 +38,8 @@ public:
     // The input is complete: the rest of the output goes out. ok, or the refusal. Its
     // threads end here.
     virtual Status finish() = 0;
-    // How many threads it may use (at least 1), before the first feed. Those that work in
-    // pieces take 'piece' bytes to a piece, or their own choice for 0: the tests make the
-    // pieces' edges come often.
-    virtual void setThreads(unsigned threads, std::size_t piece)
-    {
-        (void)threads;
-        (void)piece;
-    }
+    // How many threads it may use (at least 1), before the first feed.
+    virtual void setThreads(unsigned threads) { (void)threads; }
     // The counts of the values so far, by value, where this operation plots; false where
     // it plots nothing.
     virtual bool counts(Counts& counts) const

@@ -93,7 +93,7 @@ public:
     explicit Gzip4Restorer(Output& out) : out_(out) {}
 
     // A rank of an over-long file is reduced on that many threads.
-    void setThreads(unsigned threads, std::size_t) override { rank_ = std::make_unique<RemainderOf>(allRadices(), threads); }
+    void setThreads(unsigned threads) override { rank_ = std::make_unique<RemainderOf>(allRadices(), threads); }
 
     Status feed(const std::uint8_t* data, std::size_t n) override
     {

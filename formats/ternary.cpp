@@ -1,6 +1,7 @@
 #include "formats/ternary.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <functional>
@@ -23,6 +24,13 @@ constexpr std::size_t packBatch = std::size_t{4} << 20;
 constexpr std::size_t restoreBatch = std::size_t{4} << 20;
 constexpr std::size_t restorePiece = std::size_t{64} << 10;  // its values take up to 8 times that
 constexpr std::size_t smallestPiece = std::size_t{256} << 10;
+// A restoring round takes half a MiB at least, so that few cores do not wait on each other
+// too often; on many, each piece is small enough for its core's cache.
+constexpr std::size_t leastRestoringRound = std::size_t{512} << 10;
+
+// The tests' choice of piece (tests/support/switches.h), so that the pieces' edges come
+// often; 0 is the codecs' own.
+std::atomic<std::size_t> testPiece{0};
 
 // The room that size bytes of a stream decode into: each bit may end a code, and the
 // decoder stores up to 16 values at once, past the last one it keeps.
@@ -40,10 +48,11 @@ std::size_t piecesOf(std::size_t n, unsigned parts, std::size_t least)
 // joining the pieces is a shift.
 class Gzip2Packer final : public Codec {
 public:
-    explicit Gzip2Packer(Output& out) : bits_(out) { setThreads(1, 0); }
+    explicit Gzip2Packer(Output& out) : bits_(out) { setThreads(1); }
 
-    void setThreads(unsigned threads, std::size_t piece) override
+    void setThreads(unsigned threads) override
     {
+        const std::size_t piece = testPiece.load(std::memory_order_relaxed);
         cores_.set(threads);
         least_ = piece != 0 ? piece : smallestPiece;
         batch_.resize(piece != 0 ? piece * cores_.parts() : packBatch);
@@ -159,14 +168,13 @@ private:
 // for the pieces before it. So pieces restore side by side, and are joined in order.
 class Gzip2Restorer final : public Codec {
 public:
-    explicit Gzip2Restorer(Output& out) : values_(out) { setThreads(1, 0); }
+    explicit Gzip2Restorer(Output& out) : values_(out) { setThreads(1); }
 
-    void setThreads(unsigned threads, std::size_t piece) override
+    void setThreads(unsigned threads) override
     {
+        const std::size_t piece = testPiece.load(std::memory_order_relaxed);
         cores_.set(threads);
-        // A round of pieces is half a MiB at least, so that few cores do not wait on each
-        // other too often; on many, each piece is small enough for its core's cache.
-        piece_ = piece != 0 ? piece : std::max(restorePiece, (std::size_t{512} << 10) / cores_.parts());
+        piece_ = piece != 0 ? piece : std::max(restorePiece, leastRestoringRound / cores_.parts());
         batch_.resize(piece != 0 ? piece * cores_.parts() : restoreBatch);
         pieces_.resize(cores_.parts());
     }
@@ -275,5 +283,8 @@ private:
 
 std::unique_ptr<Codec> newGzip2Packer(Output& out) { return std::make_unique<Gzip2Packer>(out); }
 std::unique_ptr<Codec> newGzip2Restorer(Output& out) { return std::make_unique<Gzip2Restorer>(out); }
+
+// A switch of the tests (tests/support/switches.h).
+void usePieces(std::size_t bytes) { testPiece.store(bytes, std::memory_order_relaxed); }
 
 }  // namespace Module1

@@ -236,6 +236,7 @@ PackRun packRun()
 // One road restores: tables of bytes, which every processor runs as fast as any other way.
 RestoreRun restoreRun() { return restoreBytes; }
 
+// A switch of the tests (tests/support/switches.h).
 void usePortableTernaryRoads(bool portable) { portableOnly.store(portable, std::memory_order_relaxed); }
 
 }  // namespace Module1

@@ -60,8 +60,5 @@ bool anyAbove2(const std::uint8_t* data, std::size_t n);
 PackRun packRun();
 RestoreRun restoreRun();
 
-// For the tests, which hold the packing roads against each other: the portable road only,
-// or the best the processor allows again.
-void usePortableTernaryRoads(bool portable);
 
 }  // namespace Module1

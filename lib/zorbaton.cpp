@@ -167,7 +167,7 @@ zorbaton_status oneShot(bool pack, zorbaton_format format, const void* src, std:
         const auto f = static_cast<Format>(format);
         const std::unique_ptr<Codec> codec = pack ? newPacker(f, out) : newRestorer(f, out);
         const unsigned parts = threadsFor(threads);
-        codec->setThreads(parts, 0);
+        codec->setThreads(parts);
         static const std::uint8_t none = 0;
         const auto* bytes = size == 0 ? &none : static_cast<const std::uint8_t*>(src);
         const std::size_t slice = progress == nullptr ? std::max<std::size_t>(size, 1) : progressSlice * parts;
@@ -287,7 +287,7 @@ zorbaton_status zorbaton_stream_threads(zorbaton_stream* s, unsigned threads)
 {
     if (s == nullptr || s->fed || s->finished) return ZORBATON_MISUSE;
     return step(s, [&] {
-        s->codec->setThreads(threadsFor(threads), 0);
+        s->codec->setThreads(threadsFor(threads));
         return Status::ok;
     });
 }

@@ -5,8 +5,9 @@
 #include <random>
 
 #include "shared/steps.h"
-#include "files.h"
-#include "recorder.h"
+#include "support/files.h"
+#include "support/recorder.h"
+#include "support/memory_steps.h"
 
 using namespace Module1;
 

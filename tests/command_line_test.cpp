@@ -32,7 +32,7 @@
 #include <sstream>
 #include <vector>
 
-#include "files.h"
+#include "support/files.h"
 
 using Module1::Bytes;
 

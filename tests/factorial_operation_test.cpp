@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "files.h"
-#include "recorder.h"
+#include "support/files.h"
+#include "support/recorder.h"
 #include "window/number_reader.h"
 
 namespace {

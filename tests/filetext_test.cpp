@@ -18,8 +18,9 @@
 #include "shared/cleanup.h"
 #include "shared/output_file.h"
 #include "shared/stream.h"
-#include "files.h"
-#include "recorder.h"
+#include "support/files.h"
+#include "support/recorder.h"
+#include "support/switches.h"
 
 using namespace Module1;
 
@@ -226,7 +227,7 @@ TEST(FileText, NamesThatAppearAndLinksInTheWay)
 {
     for (const bool named : {false, true}) {
         SCOPED_TRACE(named ? "a hidden name of its own" : "an unnamed file");
-        OutputFile::useNamedTemporaries(named);
+        useNamedTemporaries(named);
         TempDir dir;
         {
             OutputFile out(dir / "late", OutputRules{nullptr, false});
@@ -256,7 +257,7 @@ TEST(FileText, NamesThatAppearAndLinksInTheWay)
         EXPECT_EQ(st.st_mode & 0777, 0600u);
         EXPECT_EQ(getFile(dir / "target"), Bytes{7});
     }
-    OutputFile::useNamedTemporaries(false);
+    useNamedTemporaries(false);
 }
 
 // A logout or a shutdown in the middle of a long write leaves the folder as it was.
@@ -272,7 +273,7 @@ TEST(FileText, SignalDuringAWriteLeavesNothingBehind)
         const pid_t child = ::fork();
         if (child == 0) {
             installSignalCleanup();
-            OutputFile::useNamedTemporaries(named);
+            useNamedTemporaries(named);
             const std::string text(std::size_t{1} << 28, '\1');
             ::write(ready[1], "r", 1);
             writeAll(dir / "big", text);

@@ -21,8 +21,9 @@
 
 #include "window/PictureBox.h"
 #include "window/QtPlatform.h"
-#include "files.h"
-#include "gui.h"
+#include "support/files.h"
+#include "support/gui.h"
+#include "support/switches.h"
 
 using Module1::Bytes;
 
@@ -67,7 +68,7 @@ struct Window : ::testing::Test {
     ~Window() override { Module1::setPlatform(previous); }
 
     template <class T = QWidget>
-    T* control(ControlId id) { return qobject_cast<T*>(form.control(id)); }
+    T* control(ControlId id) { return form.findChild<T*>(controlNames[static_cast<int>(id)]); }
     QLineEdit* box(ControlId id) { return control<QLineEdit>(id); }
     void type(ControlId box, const std::string& text) { control<QLineEdit>(box)->setText(QString::fromStdString(text)); }
     void click(ControlId button) { control<QPushButton>(button)->click(); }
@@ -142,7 +143,7 @@ TEST_F(Window, MissingFileSaysSoAndNothingElse)
 TEST_F(Window, LongFactorialShowsProgressUntilItsResult)
 {
     InTempDir dir;
-    platform.setProgressDelay(std::chrono::milliseconds(0));  // long enough, whatever the machine
+    setProgressDelay(std::chrono::milliseconds(0));  // long enough, whatever the machine
     type(ControlId::Text4, "1000000");
     BoxAnswerer answer;
     click(ControlId::Command5);
@@ -157,7 +158,7 @@ TEST_F(Window, LongFactorialShowsProgressUntilItsResult)
 TEST_F(Window, LongFileOperationShowsProgressUntilItsOk)
 {
     TempDir dir;
-    platform.setProgressDelay(std::chrono::milliseconds(0));  // long enough, whatever the machine
+    setProgressDelay(std::chrono::milliseconds(0));  // long enough, whatever the machine
     putFile(dir / "zeros", {});
     std::filesystem::resize_file(dir / "zeros", 64 << 20);  // zero bytes, which take no disk
     type(ControlId::Text1, dir / "zeros");
@@ -356,7 +357,7 @@ TEST_F(Window, HugeFileFromOutsideShowsAtOnce)
 // runs on; the next long work shows its own progress window again.
 TEST_F(Window, AReportTakesThePlaceOfTheProgressWindowForTheRestOfTheWork)
 {
-    platform.setProgressDelay(std::chrono::milliseconds(150));
+    setProgressDelay(std::chrono::milliseconds(150));
     {
         BoxAnswerer answer;
         platform.runLong([](Module1::Progress&) {

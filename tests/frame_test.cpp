@@ -12,8 +12,9 @@
 #include <filesystem>
 
 #include "shared/platform.h"
-#include "files.h"
-#include "recorder.h"
+#include "support/files.h"
+#include "support/recorder.h"
+#include "support/memory_steps.h"
 
 using namespace Module1;
 

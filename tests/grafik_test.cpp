@@ -1,4 +1,5 @@
 #include "window/grafik.h"
+#include "support/memory_steps.h"
 
 #include <gtest/gtest.h>
 

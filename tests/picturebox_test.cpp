@@ -6,7 +6,8 @@
 #include <random>
 
 #include "window/grafik.h"
-#include "gui.h"
+#include "support/gui.h"
+#include "support/memory_steps.h"
 
 // Lines within one pixel column are gathered into one span; the picture must look as if
 // every line had been drawn.

@@ -10,8 +10,10 @@
 #include "shared/steps.h"
 #include "formats/codec.h"
 #include "longnum/sl.h"
-#include "files.h"
-#include "recorder.h"
+#include "support/files.h"
+#include "support/recorder.h"
+#include "support/memory_output.h"
+#include "support/memory_steps.h"
 
 using namespace Module1;
 
@@ -141,7 +143,7 @@ TEST(Rank, OverLongWithRunsOfZeroBytes)
     for (const unsigned threads : {1u, 4u}) {
         MemoryOutput out;
         const auto restorer = newRestorer(Format::gz4, out);
-        restorer->setThreads(threads, 0);
+        restorer->setThreads(threads);
         for (std::size_t at = 0; at < rank.size(); at += 100000)
             restorer->feed(rank.data() + at, std::min<std::size_t>(100000, rank.size() - at));
         EXPECT_EQ(restorer->finish(), Status::ok);

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "files.h"
+#include "support/files.h"
 
 using namespace Module1;
 

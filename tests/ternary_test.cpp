@@ -9,8 +9,11 @@
 #include "core/output.h"
 #include "formats/codec.h"
 #include "formats/ternary_kernels.h"
-#include "files.h"
-#include "recorder.h"
+#include "support/files.h"
+#include "support/recorder.h"
+#include "support/memory_output.h"
+#include "support/memory_steps.h"
+#include "support/switches.h"
 
 using namespace Module1;
 
@@ -257,7 +260,9 @@ Fed feedGz2(bool pack, const Bytes& input, unsigned threads, std::size_t piece, 
 {
     MemoryOutput out;
     const std::unique_ptr<Codec> codec = pack ? newPacker(Format::gz2, out) : newRestorer(Format::gz2, out);
-    codec->setThreads(threads, piece);
+    usePieces(piece);
+    codec->setThreads(threads);
+    usePieces(0);
     Fed fed;
     for (std::size_t at = 0, k = 0; at < input.size(); ++k) {
         const std::size_t n = std::min(input.size() - at, splits[k % splits.size()]);

@@ -14,6 +14,8 @@
 #include "cores.h"
 #include "formats/codec.h"
 #include "longnum/factorial.h"
+#include "support/memory_output.h"
+#include "support/switches.h"
 
 using namespace Module1;
 
@@ -24,7 +26,9 @@ Bytes through(bool pack, Format f, const Bytes& in, unsigned threads, std::size_
 {
     MemoryOutput out;
     const auto codec = pack ? newPacker(f, out) : newRestorer(f, out);
-    codec->setThreads(threads, piece);
+    usePieces(piece);
+    codec->setThreads(threads);
+    usePieces(0);
     codec->feed(in.data(), in.size());
     codec->finish();
     return out.bytes;

@@ -49,19 +49,4 @@ bool runFileOperation(const FileOperation& op, const std::string& base, const Pl
     return runStep(op, files, plot);
 }
 
-std::optional<Bytes> runOnBytes(Step step, const Bytes& input, const Plot& plot, std::size_t chunk)
-{
-    MemorySource in(input, chunk);
-    MemorySink out;
-    if (!step(in, out, plot) || in.failed()) return std::nullopt;
-    return std::move(out.bytes);
-}
-
-Counts countValues(const Vals& vals, std::size_t range)
-{
-    Counts counts(range);
-    for (std::int32_t v : vals) ++counts[static_cast<std::size_t>(v)];
-    return counts;
-}
-
 }  // namespace Module1

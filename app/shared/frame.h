@@ -43,11 +43,4 @@ bool runStep(const FileOperation& op, const Ends& ends, const Plot& plot);
 // The bytes read move progress, when one is given.
 bool runFileOperation(const FileOperation& op, const std::string& base, const Plot& plot, Progress* progress = nullptr);
 
-// A step on bytes in memory, given out in chunks of at most 'chunk' bytes: the output, or
-// none when the step refused.
-std::optional<Bytes> runOnBytes(Step step, const Bytes& input, const Plot& plot, std::size_t chunk = SIZE_MAX);
-
-// The counts of vals' values, which lie in 0..range - 1.
-Counts countValues(const Vals& vals, std::size_t range);
-
 }  // namespace Module1

@@ -113,7 +113,9 @@ mode_t keepOwners(int fd, const struct stat& input, mode_t mode)
 
 }  // namespace
 
-void OutputFile::useNamedTemporaries(bool named) { namedOnly = named; }
+// A switch of the tests (tests/support/switches.h): the road of file systems without
+// unnamed files, where the contents go under a hidden name of their own.
+void useNamedTemporaries(bool named) { namedOnly = named; }
 
 OutputFile::OutputFile(const std::string& path, const OutputRules& rules) : path_(path), replace_(rules.replace)
 {

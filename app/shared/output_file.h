@@ -40,10 +40,6 @@ public:
     // The errno value of the first failure; 0 while there was none.
     int error() const { return error_; }
 
-    // For file systems without unnamed files, and for the tests of that road: the
-    // contents are written under a hidden name of their own in the target's folder.
-    static void useNamedTemporaries(bool named);
-
 private:
     void discard();
     bool publish();

@@ -127,14 +127,6 @@ std::int64_t FdSource::readSome(std::uint8_t* buffer, std::size_t max)
     return static_cast<std::int64_t>(total);
 }
 
-std::int64_t MemorySource::readSome(std::uint8_t* buffer, std::size_t max)
-{
-    const std::size_t n = std::min({max, chunk_, bytes_.size() - at_});
-    if (n > 0) std::memcpy(buffer, bytes_.data() + at_, n);  // an empty array may have no data at all
-    at_ += n;
-    return static_cast<std::int64_t>(n);
-}
-
 FileSink::FileSink(const std::string& path, const OutputRules& rules) : path_(path), file_(path, rules)
 {
     if (!file_.ok()) fail(file_.error());

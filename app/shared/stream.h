@@ -100,33 +100,6 @@ private:
     std::unique_ptr<Cores> readers_;  // the readers of large reads
 };
 
-// Bytes in memory, given out in chunks of at most 'chunk' bytes (the tests choose the
-// chunks' edges with it).
-class MemorySource final : public Source {
-public:
-    explicit MemorySource(const Bytes& bytes, std::size_t chunk = SIZE_MAX) : bytes_(bytes), chunk_(chunk) {}
-
-protected:
-    std::int64_t readSome(std::uint8_t* buffer, std::size_t max) override;
-
-private:
-    const Bytes& bytes_;
-    std::size_t chunk_;
-    std::size_t at_ = 0;
-};
-
-class MemorySink final : public Sink {
-public:
-    Bytes bytes;
-
-protected:
-    bool writeSome(const std::uint8_t* data, std::size_t size) override
-    {
-        bytes.insert(bytes.end(), data, data + size);
-        return true;
-    }
-};
-
 // The new contents of a file, under its name only on commit (see OutputFile).
 class FileSink final : public Sink {
 public:

@@ -102,6 +102,7 @@ void Form1::createControls()
         case ControlId::Text5: Text5 = static_cast<QLineEdit*>(w); break;
         case ControlId::Picture1: Picture1 = static_cast<PictureBox*>(w); break;
         }
+        w->setObjectName(controlNames[static_cast<int>(c.id)]);
         w->setGeometry(pixels(c.left), pixels(c.top), pixels(c.width), pixels(c.height));
         if (previous != nullptr) setTabOrder(previous, w);
         previous = w;
@@ -152,13 +153,6 @@ QLineEdit* Form1::box(Box b) const
     case Box::Text5: return Text5;
     }
     return nullptr;
-}
-
-QWidget* Form1::control(ControlId id) const
-{
-    QWidget* const all[] = {Command1, Command2, Command3, Command4, Command5, Command6, Command7,
-                            Text1,    Text2,    Text3,    Text4,    Text5,    Picture1};
-    return all[static_cast<int>(id)];
 }
 
 void Form1::takeFile(const std::string& path)

@@ -19,7 +19,6 @@ public:
 
     QPushButton* button(const Operation& op) const;
     QLineEdit* box(Box b) const;
-    QWidget* control(ControlId id) const;
 
     // A file handed over from outside (the file manager, a drop): its base goes into the
     // box of the format it belongs to. No operation runs.

@@ -13,6 +13,16 @@
 #include "window/window_thread.h"
 #include "worker.h"
 
+namespace {
+
+// How long work runs before its progress window shows: short work shows none.
+std::chrono::milliseconds progressDelay{500};
+
+}  // namespace
+
+// A switch of the tests (tests/support/switches.h).
+void setProgressDelay(std::chrono::milliseconds delay) { progressDelay = delay; }
+
 void QtPlatform::message(const std::string& prompt, const std::string& title)
 {
     onWindowThread([&] { showMessage(prompt, title); });
@@ -52,7 +62,7 @@ void QtPlatform::runLong(const Module1::LongWork& work)
     bar->setMinimumWidth(300);
     (new QVBoxLayout(&dialog))->addWidget(bar);
     progress_ = &dialog;
-    QTimer::singleShot(progressDelay_, &dialog, [this, &dialog] {
+    QTimer::singleShot(progressDelay, &dialog, [this, &dialog] {
         if (progress_ == &dialog && !reported_) dialog.show();
     });
     // The window goes on painting while the work runs, but takes no clicks or keys: the

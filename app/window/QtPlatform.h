@@ -16,13 +16,11 @@ public:
     void runLong(const Module1::LongWork& work) override;
 
     // Work that ends sooner than this shows no progress window.
-    void setProgressDelay(std::chrono::milliseconds delay) { progressDelay_ = delay; }
 
 private:
     void showMessage(const std::string& prompt, const std::string& title);
 
     QPointer<QWidget> window_;
-    std::chrono::milliseconds progressDelay_{500};
     QWidget* progress_ = nullptr;  // the progress window of the work that runs
     bool reported_ = false;        // it has made way for a report
 };

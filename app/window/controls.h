@@ -5,6 +5,11 @@
 enum class ControlId { Command1, Command2, Command3, Command4, Command5, Command6, Command7,
                        Text1, Text2, Text3, Text4, Text5, Picture1 };
 
+// Each control's object name, by ControlId: how Qt's tools and style sheets find it.
+inline constexpr const char* controlNames[] = {"Command1", "Command2", "Command3", "Command4", "Command5",
+                                               "Command6", "Command7", "Text1",    "Text2",    "Text3",
+                                               "Text4",    "Text5",    "Picture1"};
+
 enum class ControlKind { Button, TextBox, Picture };
 
 struct Control {

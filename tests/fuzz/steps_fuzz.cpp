@@ -14,6 +14,7 @@
 #include "shared/steps.h"
 #include "shared/platform.h"
 #include "formats/block.h"
+#include "support/memory_steps.h"
 
 using namespace Module1;
 

@@ -1,4 +1,4 @@
-#include "recorder.h"
+#include "support/recorder.h"
 
 Recorder::Recorder() : previous_(Module1::setPlatform(*this)) {}
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "recorder.h"
+#include "support/recorder.h"
 
 // The application of the tests, made at first use. It goes when the tests are over, before
 // the program's statics: Qt's own (the input devices of key events) must outlive it.

@@ -1,0 +1,22 @@
+#pragma once
+// The switches that tests turn, for the tests alone. Each is defined in the code it
+// switches and declared here only, so that no shipped header offers it.
+#include <chrono>
+#include <cstddef>
+
+namespace Module1 {
+
+// The inside (formats/): ".gz2" packs by the portable road only, or again by the best the
+// processor allows, so that the roads can be held against each other.
+void usePortableTernaryRoads(bool portable);
+// The inside (formats/): the ".gz2" codecs set up after this take 'bytes' to a piece, so
+// that the pieces' edges come often; 0 is their own choice again.
+void usePieces(std::size_t bytes);
+// The front ends (shared/): outputs are written under a hidden name of their own, the
+// road of file systems without unnamed files.
+void useNamedTemporaries(bool named);
+
+}  // namespace Module1
+
+// The window (window/): how long work runs before its progress window shows.
+void setProgressDelay(std::chrono::milliseconds delay);
