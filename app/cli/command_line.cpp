@@ -274,13 +274,13 @@ int factorial(const CommandOptions& o, TerminalReports& reports)
     if (!n) return usage("not a whole number: " + arg);
     reports.startFile(arg);
     if (*n > ZORBATON_FACTORIAL_MAX || *n < INT32_MIN) {
-        report("n вне диапазона");
+        report(ZORBATON_OUT_OF_RANGE);
         return 1;
     }
     std::optional<std::string> made;
     runLong([&](Progress& p) { made = factorialDigits(static_cast<std::int32_t>(*n), p); });
     if (!made) {
-        report(zorbaton_message(ZORBATON_NO_MEMORY));
+        report(ZORBATON_NO_MEMORY);
         return 1;
     }
     std::string& digits = *made;
@@ -295,10 +295,10 @@ int factorial(const CommandOptions& o, TerminalReports& reports)
     }
     out->write(reinterpret_cast<const std::uint8_t*>(digits.data()), digits.size());
     if (!out->commit()) {
-        reportFailure("ошибка записи файла", {out->name(), out->error()});
+        reportFailure(Message::writeFailed, {out->name(), out->error()});
         return 1;
     }
-    report("ok");
+    report(Message::ok);
     return 0;
 }
 

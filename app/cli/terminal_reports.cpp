@@ -68,11 +68,13 @@ void TerminalReports::say(const std::string& file, const std::string& text)
 
 void TerminalReports::message(const std::string& prompt, const std::string&)
 {
-    if (prompt != "ok")
-        clean_ = false;
-    else if (!verbose_)
-        return;
+    clean_ = false;
     show(name_, prompt);
+}
+
+void TerminalReports::confirm()
+{
+    if (verbose_) show(name_, Module1::textOf(Module1::Message::ok));
 }
 
 void TerminalReports::failure(const std::string& prompt, const Module1::Why& why)

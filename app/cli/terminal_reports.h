@@ -20,6 +20,8 @@ public:
     void say(const std::string& file, const std::string& text);
 
     void message(const std::string& prompt, const std::string& title) override;
+    // "ok" only when verbose.
+    void confirm() override;
     void failure(const std::string& prompt, const Module1::Why& why) override;
     [[noreturn]] void endProgram() override { throw Module1::ProgramEnded{}; }
     // On a terminal, work that takes longer than a second shows how far it has come, on

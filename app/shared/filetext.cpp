@@ -9,7 +9,7 @@ bool writeAll(const std::string& path, const std::string& text, const OutputRule
 {
     OutputFile out(path, rules);
     if (!out.write(text.data(), text.size()) || !out.commit()) {
-        reportFailure("ошибка записи файла", {path, out.error()});
+        reportFailure(Message::writeFailed, {path, out.error()});
         return false;
     }
     return true;

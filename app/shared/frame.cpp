@@ -18,10 +18,10 @@ bool stepOnce(const FileOperation& op, const Ends& ends, const Plot& plot)
     // A refused or unreadable input leaves nothing: the output is dropped unmade.
     if (!op.step(*in, *out, plot) || in->failed()) return false;
     if (!out->commit()) {
-        reportFailure("ошибка записи файла", {out->name(), out->error()});
+        reportFailure(Message::writeFailed, {out->name(), out->error()});
         return false;
     }
-    report("ok");
+    report(Message::ok);
     return true;
 }
 
@@ -33,7 +33,7 @@ bool runStep(const FileOperation& op, const Ends& ends, const Plot& plot)
         return stepOnce(op, ends, plot);
     } catch (const std::bad_alloc&) {
         // The output, never committed, is gone with the step.
-        report(zorbaton_message(ZORBATON_NO_MEMORY));
+        report(ZORBATON_NO_MEMORY);
         return false;
     }
 }

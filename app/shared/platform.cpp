@@ -28,7 +28,23 @@ Platform& setPlatform(Platform& p)
 
 void report(const std::string& prompt, const std::string& title) { current->message(prompt, title); }
 
-void reportFailure(const std::string& prompt, const Why& why) { current->failure(prompt, why); }
+void report(Message m)
+{
+    if (m == Message::ok)
+        current->confirm();
+    else
+        current->message(textOf(m), {});
+}
+
+void report(zorbaton_status s)
+{
+    if (s == ZORBATON_OK)
+        current->confirm();
+    else
+        current->message(zorbaton_message(s), {});
+}
+
+void reportFailure(Message m, const Why& why) { current->failure(textOf(m), why); }
 
 void runLong(const LongWork& work) { current->runLong(work); }
 

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "progress.h"
+#include "shared/messages.h"
+#include "zorbaton.h"
 
 namespace Module1 {
 
@@ -29,6 +31,8 @@ public:
     // Shows a modal message with one OK button; returns when it is closed.
     // An empty title means the box has no title of its own.
     virtual void message(const std::string& prompt, const std::string& title) = 0;
+    // A file operation came through: the window says "ok" like any message.
+    virtual void confirm() { message(textOf(Message::ok), {}); }
     // A failure to read or write: the window shows its message alone.
     virtual void failure(const std::string& prompt, const Why&) { message(prompt, {}); }
     // Ends the program at once, with no further message.
@@ -44,8 +48,12 @@ public:
 
 // Installs p for every later report; returns the one it replaces.
 Platform& setPlatform(Platform& p);
+// A text of its own, such as the factorial's digits under the title "n!=".
 void report(const std::string& prompt, const std::string& title = {});
-void reportFailure(const std::string& prompt, const Why& why);
+void report(Message m);
+// A library's status: "ok" confirms, any other shows its text.
+void report(zorbaton_status s);
+void reportFailure(Message m, const Why& why);
 [[noreturn]] void endProgram();
 // Work that cannot be interrupted and may take long: see Platform::runLong.
 void runLong(const LongWork& work);

@@ -28,7 +28,7 @@ bool runFormat(bool pack, zorbaton_format format, Plots plots, Source& in, Sink&
 {
     const Stream s(pack ? zorbaton_pack_new(format, toSink, &out) : zorbaton_restore_new(format, toSink, &out));
     if (!s || zorbaton_stream_threads(s.get(), workThreads()) != ZORBATON_OK) {
-        report(zorbaton_message(ZORBATON_NO_MEMORY));
+        report(ZORBATON_NO_MEMORY);
         return false;
     }
     // The window reads the whole input, also past a refusal: the plot shows every value.
@@ -52,7 +52,7 @@ bool runFormat(bool pack, zorbaton_format format, Plots plots, Source& in, Sink&
         plot(counts);
     }
     if (status == ZORBATON_OK) return true;
-    report(zorbaton_message(status));
+    report(status);
     if (status == ZORBATON_NOT_TERNARY) endProgram();
     return status == ZORBATON_DAMAGED && format == ZORBATON_GZ2;  // what a damaged .gz2 restores stands
 }

@@ -29,10 +29,10 @@ std::size_t Source::read(std::uint8_t* buffer, std::size_t max)
     ended_ = true;
     if (n < 0) {
         failed_ = true;
-        reportFailure("ошибка чтения файла", {{}, errno});
+        reportFailure(Message::readFailed, {{}, errno});
     } else if (!whole()) {
         failed_ = true;
-        reportFailure("ошибка чтения файла", {{}, 0, "the file changed while it was read"});
+        reportFailure(Message::readFailed, {{}, 0, "the file changed while it was read"});
     }
     return 0;
 }
@@ -183,7 +183,7 @@ std::unique_ptr<FdSource> openSource(const std::string& path, bool streams, Prog
     struct stat st {};
     const std::optional<int> descriptor = descriptorNamed(path);
     if (streams && closedAtStart(path == "-" ? STDIN_FILENO : descriptor.value_or(-1))) {
-        reportFailure("ошибка чтения файла", {{}, EBADF});  // it reads the /dev/null put there
+        reportFailure(Message::readFailed, {{}, EBADF});  // it reads the /dev/null put there
         return nullptr;
     }
     if (streams && path == "-") {
@@ -193,7 +193,7 @@ std::unique_ptr<FdSource> openSource(const std::string& path, bool streams, Prog
         // socket, a file. The window takes no streams.
         const int fd = streams ? ::fcntl(*descriptor, F_DUPFD_CLOEXEC, 3) : -1;
         if (fd < 0) {
-            reportFailure("ошибка чтения файла", {{}, streams ? errno : 0});
+            reportFailure(Message::readFailed, {{}, streams ? errno : 0});
             return nullptr;
         }
         in = std::make_unique<FdSource>(fd, true);
@@ -203,9 +203,9 @@ std::unique_ptr<FdSource> openSource(const std::string& path, bool streams, Prog
         // long, is a read error, and says why.
         const int why = path.empty() ? ENOENT : S_ISDIR(st.st_mode) ? EISDIR : errno;
         if (why == ENOENT || why == ENOTDIR || why == EISDIR) {
-            reportFailure("нет файла", {{}, why == EISDIR ? why : 0});
+            reportFailure(Message::noFile, {{}, why == EISDIR ? why : 0});
         } else {
-            reportFailure("ошибка чтения файла", {{}, why});
+            reportFailure(Message::readFailed, {{}, why});
         }
         return nullptr;
     } else {
@@ -213,7 +213,7 @@ std::unique_ptr<FdSource> openSource(const std::string& path, bool streams, Prog
         const bool allowed = streams || S_ISREG(st.st_mode);
         const int fd = allowed ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
         if (fd < 0) {
-            reportFailure("ошибка чтения файла", {{}, allowed ? errno : 0});
+            reportFailure(Message::readFailed, {{}, allowed ? errno : 0});
             return nullptr;
         }
         in = std::make_unique<FdSource>(fd, true);

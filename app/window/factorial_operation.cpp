@@ -15,14 +15,14 @@ void factorialOf(const std::string& nText)
 {
     const std::optional<std::int32_t> n = roundToInt32(readNumber(nText));
     if (!n || *n > ZORBATON_FACTORIAL_MAX) {
-        report("n вне диапазона");
+        report(ZORBATON_OUT_OF_RANGE);
         return;
     }
-    if (*n > 999) report("будет долго считать-прервать нельзя");
+    if (*n > 999) report(Message::takesLong);
     std::optional<std::string> digits;
     runLong([&digits, n](Progress& progress) { digits = factorialDigits(*n, progress); });
     if (!digits) {
-        report(zorbaton_message(ZORBATON_NO_MEMORY));
+        report(ZORBATON_NO_MEMORY);
         return;
     }
     const std::string& s = *digits;
@@ -31,7 +31,7 @@ void factorialOf(const std::string& nText)
         return;
     }
     // Said only once it is true: the file is complete under its name.
-    if (writeAll("factorial.txt", s)) report("результат записан в файл factorial.txt");
+    if (writeAll("factorial.txt", s)) report(Message::writtenToFile);
 }
 
 }  // namespace
