@@ -19,6 +19,7 @@
 #include "shared/output_file.h"
 #include "shared/stream.h"
 #include "support/files.h"
+#include "support/memory_steps.h"
 #include "support/recorder.h"
 #include "support/switches.h"
 
@@ -42,7 +43,10 @@ std::optional<std::string> readThrough(const std::string& path)
     forEachChunk(*in, [&text](const std::uint8_t* chunk, std::size_t n) {
         text.append(reinterpret_cast<const char*>(chunk), n);
     });
-    if (in->failed()) return std::nullopt;
+    if (in->failed()) {
+        reportFailure(Message::readFailed, in->why());  // as the frame does
+        return std::nullopt;
+    }
     return text;
 }
 

@@ -15,8 +15,14 @@ bool stepOnce(const FileOperation& op, const Ends& ends, const Plot& plot)
     if (!in) return false;
     const std::unique_ptr<Sink> out = ends.create(*in);
     if (!out) return false;
-    // A refused or unreadable input leaves nothing: the output is dropped unmade.
-    if (!op.step(*in, *out, plot) || in->failed()) return false;
+    // A refused or unreadable input leaves nothing: the output is dropped unmade. A step
+    // stops at a failed read before it says anything, so that this comes first.
+    const bool stepped = op.step(*in, *out, plot);
+    if (in->failed()) {
+        reportFailure(Message::readFailed, in->why());
+        return false;
+    }
+    if (!stepped) return false;
     if (!out->commit()) {
         reportFailure(Message::writeFailed, {out->name(), out->error()});
         return false;

@@ -29,10 +29,10 @@ std::size_t Source::read(std::uint8_t* buffer, std::size_t max)
     ended_ = true;
     if (n < 0) {
         failed_ = true;
-        reportFailure(Message::readFailed, {{}, errno});
+        why_ = {{}, errno};
     } else if (!whole()) {
         failed_ = true;
-        reportFailure(Message::readFailed, {{}, 0, "the file changed while it was read"});
+        why_ = {{}, 0, "the file changed while it was read"};
     }
     return 0;
 }
@@ -167,14 +167,6 @@ bool FdSink::commit()
         }
     }
     return true;
-}
-
-std::uint64_t forEachChunk(Source& in, const std::function<void(const std::uint8_t*, std::size_t)>& use)
-{
-    const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(chunkSize);
-    std::uint64_t total = 0;
-    for (std::size_t n; (n = in.read(chunk.get(), chunkSize)) > 0; total += n) use(chunk.get(), n);
-    return total;
 }
 
 std::unique_ptr<FdSource> openSource(const std::string& path, bool streams, Progress* progress)

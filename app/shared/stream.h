@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "shared/output_file.h"
+#include "shared/platform.h"
 #include "progress.h"
 #include "values.h"
 
@@ -22,10 +23,12 @@ class Cores;
 class Source {
 public:
     virtual ~Source() = default;
-    // Up to max bytes into buffer; 0 at the end. A failed read shows "ошибка чтения
-    // файла" and ends the stream, with failed() true from then on.
+    // Up to max bytes into buffer; 0 at the end. A failure is kept, as a sink keeps its
+    // own: the stream ends, failed() is true from then on, and the frame says why.
     std::size_t read(std::uint8_t* buffer, std::size_t max);
     bool failed() const { return failed_; }
+    // Why it failed: the system's reason, or one in words.
+    const Why& why() const { return why_; }
     // Bytes read so far move this, when one is given.
     void track(Progress* progress) { progress_ = progress; }
     std::uint64_t bytesRead() const { return read_; }
@@ -40,6 +43,7 @@ protected:
 
 private:
     bool failed_ = false;
+    Why why_;
     bool ended_ = false;
     std::uint64_t read_ = 0;
     Progress* progress_ = nullptr;
@@ -48,7 +52,8 @@ private:
 class Sink {
 public:
     virtual ~Sink() = default;
-    // A failure is kept: later writes do nothing, and the frame says so at the end.
+    // A failure is kept, as a source keeps its own: later writes do nothing, and the
+    // frame says why at the end.
     void write(const std::uint8_t* data, std::size_t size)
     {
         if (!failed_ && !writeSome(data, size)) fail(errno);
@@ -177,8 +182,5 @@ std::unique_ptr<FdSource> openSource(const std::string& path, bool streams, Prog
 // every core as it is, without gathering it first.
 inline constexpr std::size_t chunkSize = std::size_t{4} << 20;
 
-// Hands the source's bytes to use, a chunk at a time, to its end; gives how many there
-// were. After a failed read the source says so (failed()).
-std::uint64_t forEachChunk(Source& in, const std::function<void(const std::uint8_t* data, std::size_t size)>& use);
 
 }  // namespace Module1

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace Module1 {
@@ -20,6 +21,14 @@ std::optional<Bytes> runOnBytes(Step step, const Bytes& input, const Plot& plot,
     MemorySink out;
     if (!step(in, out, plot) || in.failed()) return std::nullopt;
     return std::move(out.bytes);
+}
+
+std::uint64_t forEachChunk(Source& in, const std::function<void(const std::uint8_t*, std::size_t)>& use)
+{
+    const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(chunkSize);
+    std::uint64_t total = 0;
+    for (std::size_t n; (n = in.read(chunk.get(), chunkSize)) > 0; total += n) use(chunk.get(), n);
+    return total;
 }
 
 Counts countValues(const Vals& vals, std::size_t range)

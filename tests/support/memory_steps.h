@@ -2,6 +2,7 @@
 // The front ends' steps on bytes in memory, for the tests and benchmarks of the steps.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "shared/frame.h"
@@ -40,6 +41,9 @@ protected:
 // A step on bytes in memory, given out in chunks of at most 'chunk' bytes: the output, or
 // none when the step refused.
 std::optional<Bytes> runOnBytes(Step step, const Bytes& input, const Plot& plot, std::size_t chunk = SIZE_MAX);
+
+// Reads the source to its end, a chunk at a time, as a step does; returns the bytes read.
+std::uint64_t forEachChunk(Source& in, const std::function<void(const std::uint8_t* data, std::size_t size)>& use);
 
 // The counts of vals' values, which lie in 0..range - 1.
 Counts countValues(const Vals& vals, std::size_t range);
