@@ -22,6 +22,16 @@ int toSink(void* user, const void* data, std::size_t size)
     return 0;
 }
 
+// The counts as the stream keeps them, of bytes or of words: the library knows which.
+Counts countsOf(const zorbaton_stream* s)
+{
+    for (const std::size_t values : {std::size_t{256}, std::size_t{65536}}) {
+        Counts counts(values);
+        if (zorbaton_counts(s, counts.data(), counts.size()) == ZORBATON_OK) return counts;
+    }
+    return {};
+}
+
 enum class Plots { before, after, never };  // packing plots its input, "ungzip3" its output
 
 bool runFormat(bool pack, zorbaton_format format, Plots plots, Source& in, Sink& out, const Plot& plot)
@@ -45,12 +55,7 @@ bool runFormat(bool pack, zorbaton_format format, Plots plots, Source& in, Sink&
     // Finished also after a refusal: the end settles the counts too (a last byte alone).
     const zorbaton_status finished = zorbaton_finish(s.get());
     if (status == ZORBATON_OK) status = finished;
-    const std::size_t range = format == ZORBATON_GZ3 ? 65536 : 256;
-    if (plot && (plots == Plots::before || (plots == Plots::after && status == ZORBATON_OK))) {
-        Counts counts(range);
-        zorbaton_counts(s.get(), counts.data(), counts.size());
-        plot(counts);
-    }
+    if (plot && (plots == Plots::before || (plots == Plots::after && status == ZORBATON_OK))) plot(countsOf(s.get()));
     if (status == ZORBATON_OK) return true;
     report(status);
     if (status == ZORBATON_NOT_TERNARY) endProgram();
