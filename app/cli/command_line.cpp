@@ -273,7 +273,7 @@ int factorial(const CommandOptions& o, TerminalReports& reports)
     const std::optional<long long> n = wholeNumber(arg);
     if (!n) return usage("not a whole number: " + arg);
     reports.startFile(arg);
-    if (*n > ZORBATON_FACTORIAL_MAX || *n < INT32_MIN) {
+    if (!factorialInRange(*n)) {
         report(ZORBATON_OUT_OF_RANGE);
         return 1;
     }

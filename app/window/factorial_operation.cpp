@@ -14,7 +14,7 @@ namespace {
 void factorialOf(const std::string& nText)
 {
     const std::optional<std::int32_t> n = roundToInt32(readNumber(nText));
-    if (!n || *n > ZORBATON_FACTORIAL_MAX) {
+    if (!n || !factorialInRange(*n)) {
         report(ZORBATON_OUT_OF_RANGE);
         return;
     }
