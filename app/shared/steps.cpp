@@ -44,7 +44,7 @@ bool runFormat(bool pack, zorbaton_format format, Plots plots, Source& in, Sink&
     // The window reads the whole input, also past a refusal: the plot shows every value.
     // With no one to draw it, reading stops as soon as the answer is known: at a refusal,
     // or at a write that failed.
-    const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(chunkSize);
+    const ReadBuffer chunk = readBuffer(chunkSize);
     zorbaton_status status = ZORBATON_OK;
     for (std::size_t n; (n = in.read(chunk.get(), chunkSize)) > 0;) {
         status = zorbaton_feed(s.get(), chunk.get(), n);

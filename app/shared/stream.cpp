@@ -103,7 +103,8 @@ std::int64_t FdSource::readSome(std::uint8_t* buffer, std::size_t max)
     }
     const unsigned parts = static_cast<unsigned>(std::min<std::size_t>(left / sharedSlice, readers_->parts()));
     if (parts <= 1) return readOnce(fd_, buffer, max);
-    const std::size_t each = (max + parts - 1) / parts;
+    // Slices of whole pages, so that each lands as aligned as the buffer.
+    const std::size_t each = ((max + parts - 1) / parts + readAlignment - 1) / readAlignment * readAlignment;
     std::int64_t got[readers] = {};
     int errors[readers] = {};
     readers_->run(parts, [&](unsigned k) {
