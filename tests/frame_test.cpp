@@ -10,8 +10,11 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <random>
 
 #include "shared/platform.h"
+#include "shared/steps.h"
+#include "shared/work_threads.h"
 #include "support/files.h"
 #include "support/recorder.h"
 #include "support/memory_steps.h"
@@ -199,4 +202,36 @@ TEST_F(Frame, InputChangedWhileReadIsAReadError)
         EXPECT_EQ(rec.prompts(), std::vector<std::string>{"ошибка чтения файла"});
         EXPECT_FALSE(exists(dir / "c.out"));
     }
+}
+
+// A file of several chunks is read ahead while the last chunk packs, where there are
+// threads for it: the same bytes as on one thread, every chunk plotted, and a refusal in
+// the last chunk still found.
+TEST_F(Frame, ALargeFilePacksAsOnOneThread)
+{
+    std::mt19937 rng(11);
+    Bytes input(3 * chunkSize + 12345);
+    for (auto& b : input) b = static_cast<std::uint8_t>(rng() % 3);
+    putFile(dir / "big", input);
+    const FileOperation pack{"", ".gz2", gzip2Step}, restore{".gz2", ".out", ungzip2Step};
+    Bytes packedOnOne;
+    for (const unsigned threads : {1u, 0u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        setWorkThreads(threads);
+        plotted.clear();
+        ASSERT_TRUE(runFileOperation(pack, dir / "big", plot));
+        EXPECT_EQ(plotted, std::vector<Counts>{countValues(Vals(input.begin(), input.end()), 256)});
+        if (threads == 1) packedOnOne = getFile(dir / "big.gz2");
+        EXPECT_EQ(getFile(dir / "big.gz2"), packedOnOne);
+        ASSERT_TRUE(runFileOperation(restore, dir / "big", plot));
+        EXPECT_EQ(getFile(dir / "big.out"), input);
+    }
+    input[input.size() - 100] = 3;
+    putFile(dir / "big", input);
+    plotted.clear();
+    rec.messages.clear();
+    EXPECT_THROW(runFileOperation(pack, dir / "big", plot), ProgramEnded);
+    EXPECT_EQ(rec.prompts(), std::vector<std::string>{"0-2"});
+    EXPECT_EQ(plotted, std::vector<Counts>{countValues(Vals(input.begin(), input.end()), 256)});
+    setWorkThreads(0);
 }

@@ -1,9 +1,13 @@
 #include "shared/steps.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "shared/platform.h"
 #include "shared/work_threads.h"
+#include "cores.h"
 #include "zorbaton.h"
 
 namespace Module1 {
@@ -34,21 +38,50 @@ Counts countsOf(const zorbaton_stream* s)
 
 enum class Plots { before, after, never };  // packing plots its input, "ungzip3" its output
 
+// Whether the next chunk is read while the library packs the last: where reading is as
+// much of the work as packing, in a file of more than two chunks, on more than one core.
+// The reader is a thread beside the library's, which it seldom slows: it mostly waits on
+// memory while they compute. Of a stream no more is read than the answer needs, as the
+// programs after this one may read the rest.
+constexpr unsigned leastThreadsToReadAhead = 2;
+bool readsAhead(bool pack, const Source& in, unsigned threads)
+{
+    return pack && threads >= leastThreadsToReadAhead && in.file() != nullptr &&
+           static_cast<std::uint64_t>(in.file()->st_size) > 2 * chunkSize;
+}
+
 bool runFormat(bool pack, zorbaton_format format, Plots plots, Source& in, Sink& out, const Plot& plot)
 {
+    const unsigned threads = workThreads() == 0 ? machineParts() : std::min(workThreads(), machineParts());
+    const bool ahead = readsAhead(pack, in, threads);
     const Stream s(pack ? zorbaton_pack_new(format, toSink, &out) : zorbaton_restore_new(format, toSink, &out));
-    if (!s || zorbaton_stream_threads(s.get(), workThreads()) != ZORBATON_OK) {
+    if (!s || zorbaton_stream_threads(s.get(), threads) != ZORBATON_OK) {
         report(ZORBATON_NO_MEMORY);
         return false;
     }
     // The window reads the whole input, also past a refusal: the plot shows every value.
     // With no one to draw it, reading stops as soon as the answer is known: at a refusal,
     // or at a write that failed.
-    const ReadBuffer chunk = readBuffer(chunkSize);
+    ReadBuffer chunk = readBuffer(chunkSize);
+    ReadBuffer next = ahead ? readBuffer(chunkSize) : nullptr;
+    Cores reader;  // part 0 feeds, on this thread; part 1 reads the next chunk
+    reader.set(ahead ? 2 : 1);
     zorbaton_status status = ZORBATON_OK;
-    for (std::size_t n; (n = in.read(chunk.get(), chunkSize)) > 0;) {
-        status = zorbaton_feed(s.get(), chunk.get(), n);
+    for (std::size_t n = in.read(chunk.get(), chunkSize); n > 0;) {
+        std::size_t read = 0;
+        reader.run(ahead ? 2 : 1, [&](unsigned part) {
+            if (part == 0)
+                status = zorbaton_feed(s.get(), chunk.get(), n);
+            else
+                read = in.read(next.get(), chunkSize);
+        });
         if (!plot && (status != ZORBATON_OK || out.failed())) break;
+        if (ahead) {
+            std::swap(chunk, next);
+            n = read;
+        } else {
+            n = in.read(chunk.get(), chunkSize);
+        }
     }
     if (in.failed()) return false;
     if (!plot && out.failed()) return true;  // the frame says why
