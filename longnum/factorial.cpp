@@ -22,7 +22,7 @@ namespace {
 // Below this n one thread and GNU MP's own factorial are quickest.
 constexpr std::int32_t splitFrom = 20000;
 // The fewest factors worth a part of their own, when the caller leaves the parts to us.
-constexpr std::int32_t factorsPerPart = 125000;
+constexpr std::int32_t factorsPerPart = 66000;
 // From this many parts on, ranges multiplied at once beat GNU MP's factorial on one.
 constexpr unsigned splitProductFrom = 8;
 
