@@ -134,16 +134,16 @@ unsigned DecimalConverter::preparingThreads(unsigned parts)
     return static_cast<unsigned>(std::max<std::size_t>(1, sharedLevels(parts)));
 }
 
-std::string DecimalConverter::text(Mpz x)
+std::string DecimalConverter::text(Mpz x, std::size_t zeros)
 {
     if (mpz_sgn(x.get()) == 0) return "0";
     const std::size_t k = powersBelow(x);
     std::string text;
     char* first = nullptr;
     if (k == 0) {
-        text.resize(mpz_sizeinbase(x.get(), 10));  // exact or one too many
-        first = leaf(x, text.data() + text.size());
-        advance(static_cast<std::int64_t>(text.size()));
+        text.resize(mpz_sizeinbase(x.get(), 10) + zeros, '0');  // exact or one too many
+        first = leaf(x, text.data() + text.size() - zeros);
+        advance(static_cast<std::int64_t>(text.size() - zeros));
     } else {
         // The first division before the text is made: the two never need memory at once.
         Mpz q, r;
@@ -151,8 +151,8 @@ std::string DecimalConverter::text(Mpz x)
         // Where the quotient is below the widest power, as it is when the number's width
         // is near twice the power's, no division is by that power again.
         if (k == fives_.size() && !atLeastPower(q, k - 1)) fives_.pop_back();
-        text.resize(width(k - 1) + mpz_sizeinbase(q.get(), 10));
-        char* const end = text.data() + text.size();
+        text.resize(width(k - 1) + mpz_sizeinbase(q.get(), 10) + zeros, '0');
+        char* const end = text.data() + text.size() - zeros;
         first = end - width(k - 1);  // where a quotient of no digits would leave it
         std::vector<Node> level(2);
         level[0] = {std::move(q), 0, true, end - width(k - 1), nullptr};

@@ -21,9 +21,10 @@ public:
     // to what is done: a unit for each digit that a division splits off or a leaf writes.
     DecimalConverter(std::size_t digits, unsigned parts, Progress* progress = nullptr);
 
-    // The digits of x, most significant first, without leading zeros ("0" for 0). x is
-    // used up. Any x is right; one of about the size given converts fastest.
-    std::string text(Mpz x);
+    // The digits of x, most significant first, without leading zeros ("0" for 0), and
+    // after them 'zeros' zeros more. x is used up. Any x is right; one of about the size
+    // given converts fastest.
+    std::string text(Mpz x, std::size_t zeros = 0);
 
     // How many threads the constructor works on for a conversion on 'parts': the rest
     // of the parts are free for other work meanwhile, such as the number itself.

@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cassert>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -50,15 +51,20 @@ void wordProduct(const std::vector<mp_limb_t>& words, std::size_t first, std::si
     mpz_mul(out.get(), out.get(), high.get());
 }
 
-// The odd parts of first..last multiplied; their factors 2 are added to twos.
-void rangeProduct(std::int64_t first, std::int64_t last, Mpz& out, std::int64_t& twos)
+// first..last multiplied without their factors 2 and 5, which are added to twos and
+// fives.
+void rangeProduct(std::int64_t first, std::int64_t last, Mpz& out, std::int64_t& twos, std::int64_t& fives)
 {
     std::vector<mp_limb_t> words;
     mp_limb_t word = 1;
     for (std::int64_t k = first; k <= last; ++k) {
         const int zeros = std::countr_zero(static_cast<std::uint64_t>(k));
         twos += zeros;
-        const mp_limb_t odd = static_cast<mp_limb_t>(k) >> zeros;
+        mp_limb_t odd = static_cast<mp_limb_t>(k) >> zeros;
+        while (odd % 5 == 0) {
+            odd /= 5;
+            ++fives;
+        }
         if (word > ~mp_limb_t{0} / odd) {
             words.push_back(word);
             word = 1;
@@ -69,9 +75,19 @@ void rangeProduct(std::int64_t first, std::int64_t last, Mpz& out, std::int64_t&
     wordProduct(words, 0, words.size(), out);
 }
 
-// n! for a large n: ranges of like weight multiplied on every part at once, then the
-// ranges' products multiplied pairwise, each level's pairs at once on their share of the
-// parts.
+// How many zeros n! ends in: its factors 5 (Legendre), each met by one of its more
+// numerous factors 2.
+std::int64_t trailingZeros(std::int64_t n)
+{
+    std::int64_t fives = 0;
+    for (std::int64_t p = 5; p <= n; p *= 5) fives += n / p;
+    return fives;
+}
+
+// n! / 10^trailingZeros(n) for a large n, so that neither the product nor its digits
+// carry the zeros: ranges of like weight multiplied on every part at once, each without
+// its factors 2 and 5, then the ranges' products multiplied pairwise, each level's pairs
+// at once on their share of the parts, and last the factors 2 that the zeros leave.
 Mpz splitFactorial(std::int64_t n, unsigned parts, Progress* progress, std::int64_t unitsOfProduct)
 {
     const std::size_t ranges = std::max<std::size_t>(2, 4 * std::size_t{parts});
@@ -94,11 +110,11 @@ Mpz splitFactorial(std::int64_t n, unsigned parts, Progress* progress, std::int6
     // Each range multiplied, and each pair of products, moves the bar alike.
     const std::int64_t unitsEach = unitsOfProduct / static_cast<std::int64_t>(2 * ranges - 1);
     std::vector<Mpz> products(ranges);
-    std::vector<std::int64_t> twos(ranges, 0);
+    std::vector<std::int64_t> twos(ranges, 0), fives(ranges, 0);
     pulled(parts, ranges, [&](std::size_t i) {
         if (progress != nullptr) progress->check();
         const std::int64_t first = i == 0 ? 2 : ends[i - 1] + 1;
-        rangeProduct(first, ends[i], products[i], twos[i]);
+        rangeProduct(first, ends[i], products[i], twos[i], fives[i]);
         if (progress != nullptr) progress->add(unitsEach);
     });
 
@@ -118,9 +134,10 @@ Mpz splitFactorial(std::int64_t n, unsigned parts, Progress* progress, std::int6
         });
     }
     if (progress != nullptr) progress->check();
-    std::int64_t allTwos = 0;
-    for (std::int64_t t : twos) allTwos += t;
-    mpz_mul_2exp(products[0].get(), products[0].get(), static_cast<mp_bitcnt_t>(allTwos));
+    std::int64_t allTwos = 0, allFives = 0;
+    for (std::size_t i = 0; i < ranges; ++i) allTwos += twos[i], allFives += fives[i];
+    assert(allFives == trailingZeros(n) && allTwos >= allFives);
+    mpz_mul_2exp(products[0].get(), products[0].get(), static_cast<mp_bitcnt_t>(allTwos - allFives));
     return std::move(products[0]);
 }
 
@@ -135,7 +152,10 @@ std::string factorialText(std::int32_t n, Progress* progress, unsigned parts)
     // On fewer cores GNU MP's own factorial, on one of them, is quicker than ranges.
     const bool splitProduct = parts >= splitProductFrom;
     // The bar: the product of the ranges weighs about a third of the digits' work.
-    const std::int64_t digits = static_cast<std::int64_t>(log2Factorial(std::max(n, 1)) * std::log10(2.0)) + 1;
+    std::int64_t digits = static_cast<std::int64_t>(log2Factorial(std::max(n, 1)) * std::log10(2.0)) + 1;
+    // A split product leaves out the trailing zeros, which the text gets as they are.
+    const std::int64_t zeros = splitProduct ? trailingZeros(n) : 0;
+    digits -= zeros;
     const std::int64_t unitsOfProduct = splitProduct ? 3 * digits : 0;
     if (progress != nullptr) progress->setTotal(unitsOfProduct);
     if (parts == 1) {
@@ -156,7 +176,7 @@ std::string factorialText(std::int32_t n, Progress* progress, unsigned parts)
         mpz_fac_ui(f.get(), static_cast<unsigned long>(std::max(n, 0)));
     powers.join();
     if (progress != nullptr) progress->check();
-    return converter->text(std::move(f));
+    return converter->text(std::move(f), static_cast<std::size_t>(zeros));
 }
 
 }  // namespace Module1

@@ -66,6 +66,21 @@ TEST(Factorial, RoadsAgreeOnLargeValues)
 // Large enough for every stage to split: ranges multiplied side by side, pairs of
 // products split in three by Karatsuba, the digits cut by powers of ten. Part counts that
 // are no powers of two pair ranges unevenly; every digit must still be GNU MP's own.
+// Every road of the product and the digits, on every count of parts: n where the
+// trailing zeros, the ranges and the powers of the digits meet their edges.
+TEST(Factorial, EdgesOfEveryRoadGiveGnuMpsDigits)
+{
+    for (const std::int32_t n : {0, 1, 4, 5, 24, 25, 124, 125, 1023, 1024, 1025, 19999, 20000, 20001, 78125, 131072}) {
+        Mpz f;
+        mpz_fac_ui(f.get(), static_cast<unsigned long>(n));
+        std::string expected(mpz_sizeinbase(f.get(), 10) + 1, '\0');
+        mpz_get_str(expected.data(), 10, f.get());
+        expected.resize(std::strlen(expected.c_str()));
+        for (unsigned parts : {1u, 2u, 3u, 8u, 15u, 64u})
+            EXPECT_EQ(factorialText(n, nullptr, parts), expected) << n << "!, " << parts << " parts";
+    }
+}
+
 TEST(Factorial, EveryPartCountGivesGnuMpsDigits)
 {
     const std::int32_t n = 1000000;
