@@ -1,6 +1,5 @@
 #include "shared/steps.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -41,8 +40,8 @@ enum class Plots { before, after, never };  // packing plots its input, "ungzip3
 // Whether the next chunk is read while the library packs the last: where reading is as
 // much of the work as packing, in a file of more than two chunks, on more than one core.
 // The reader counts among the threads; on two cores it is a third, which slows the two
-// others little: it mostly waits on memory while they compute. Of a stream no more is read than the answer needs, as the
-// programs after this one may read the rest.
+// others little: it mostly waits on memory while they compute. Of a stream no more is
+// read than the answer needs, as the programs after this one may read the rest.
 constexpr unsigned leastThreadsToReadAhead = 2;
 bool readsAhead(bool pack, const Source& in, unsigned threads)
 {
@@ -52,7 +51,7 @@ bool readsAhead(bool pack, const Source& in, unsigned threads)
 
 bool runFormat(bool pack, zorbaton_format format, Plots plots, Source& in, Sink& out, const Plot& plot)
 {
-    const unsigned threads = workThreads() == 0 ? machineParts() : std::min(workThreads(), machineParts());
+    const unsigned threads = workThreadCount();
     const bool ahead = readsAhead(pack, in, threads);
     const Stream s(pack ? zorbaton_pack_new(format, toSink, &out) : zorbaton_restore_new(format, toSink, &out));
     if (!s || zorbaton_stream_threads(s.get(), ahead && threads > 2 ? threads - 1 : threads) != ZORBATON_OK) {

@@ -99,7 +99,7 @@ std::int64_t FdSource::readSome(std::uint8_t* buffer, std::size_t max)
     if (!regular_ || left < 2 * sharedSlice) return readOnce(fd_, buffer, max);
     if (!readers_) {
         readers_ = std::make_unique<Cores>();
-        readers_->set(std::min(readers, workThreads() == 0 ? readers : workThreads()));
+        readers_->set(std::min(readers, workThreadCount()));
     }
     const unsigned parts = static_cast<unsigned>(std::min<std::size_t>(left / sharedSlice, readers_->parts()));
     if (parts <= 1) return readOnce(fd_, buffer, max);

@@ -8,5 +8,7 @@ namespace Module1 {
 // 0 is every core the process may run on.
 unsigned workThreads();
 void setWorkThreads(unsigned threads);
+// The count itself: every core for 0, and no more than the cores for any other.
+unsigned workThreadCount();
 
 }  // namespace Module1
