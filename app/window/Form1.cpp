@@ -57,10 +57,10 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
 
 namespace {
 
-// A button's caption, from the one table of operations: Command1 to Command7 in turn.
+// A button's caption, from the one table of operations, which names each button.
 const char* captionOf(ControlId id)
 {
-    const std::string name = "Command" + std::to_string(static_cast<int>(id) - static_cast<int>(ControlId::Command1) + 1);
+    const std::string name = controlNames[static_cast<int>(id)];
     for (const Operation& op : operations())
         if (name == op.button) return op.caption;
     return "";
