@@ -29,8 +29,6 @@ constexpr std::size_t subtreesPerPart = 4;
 // GNU MP's own division is quicker.
 constexpr unsigned barrettFrom = 2;
 
-std::size_t bitsOf(const Mpz& x) { return mpz_sizeinbase(x.get(), 2); }
-
 }  // namespace
 
 // A number still to be turned into digits: the quotient chain's (top: as many digits as
@@ -263,8 +261,8 @@ void DecimalConverter::divide(Mpz& x, std::size_t k, Mpz& q, Mpz& r, unsigned th
 bool DecimalConverter::atLeastPower(const Mpz& x, std::size_t k) const
 {
     const std::size_t w = width(k);
-    const std::size_t bits = mpz_sizeinbase(x.get(), 2);
-    const std::size_t powerBits = w + mpz_sizeinbase(fives_[k].get(), 2);
+    const std::size_t bits = bitsOf(x);
+    const std::size_t powerBits = w + bitsOf(fives_[k]);
     if (bits != powerBits) return bits > powerBits;
     Mpz high;
     mpz_tdiv_q_2exp(high.get(), x.get(), w);

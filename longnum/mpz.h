@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -41,6 +42,9 @@ public:
 private:
     mpz_t v_;
 };
+
+// How many bits x takes; 1 for 0.
+inline std::size_t bitsOf(const Mpz& x) { return mpz_sizeinbase(x.get(), 2); }
 
 // job(0) to job(count - 1), each taken by the next of up to 'threads' threads that is
 // free: jobs of unlike length still keep every thread busy.

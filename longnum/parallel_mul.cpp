@@ -10,8 +10,6 @@ namespace {
 // Below this many bits a product is too quick to be worth a thread.
 constexpr std::size_t splitBits = std::size_t{1} << 22;
 
-std::size_t bitsOf(const Mpz& x) { return mpz_sizeinbase(x.get(), 2); }
-
 // A cut of about half n bits, at a whole limb.
 std::size_t halfCut(std::size_t n) { return (n / 2 + GMP_NUMB_BITS - 1) / GMP_NUMB_BITS * GMP_NUMB_BITS; }
 
