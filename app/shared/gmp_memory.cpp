@@ -51,6 +51,14 @@ void release(void* p, std::size_t)
 // the threads seldom wait on each other's.
 constexpr int arenas = 4;
 
+// malloc maps a block above a threshold on its own, and gives the top of its heaps back
+// to the system once they are free: a factorial, which frees and takes numbers of up to
+// some tens of MiB all the time, then faults every page of them in anew, about a tenth
+// of its time. Blocks up to the most that malloc allows are taken from the heaps, and
+// the heaps are kept, until giveBackMemory trims them.
+constexpr int mappedFrom = 32 << 20;
+constexpr int keptUpTo = 1 << 30;
+
 }  // namespace
 
 void useGmpMemory()
@@ -58,6 +66,8 @@ void useGmpMemory()
     static std::once_flag once;
     std::call_once(once, [] {
         ::mallopt(M_ARENA_MAX, arenas);
+        ::mallopt(M_MMAP_THRESHOLD, mappedFrom);
+        ::mallopt(M_TRIM_THRESHOLD, keptUpTo);
         mp_set_memory_functions(allocate, reallocate, release);
     });
 }
