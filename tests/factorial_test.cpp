@@ -119,6 +119,22 @@ TEST(ParallelMul, EverySplitGivesGnuMpsProduct)
             EXPECT_EQ(mpz_cmp(parallelMul(a, b, threads).get(), expected.get()), 0);
             EXPECT_EQ(mpz_cmp(parallelMul(b, a, threads).get(), expected.get()), 0);
         }
+    // Halves read in place: a half of zero limbs (a power of two), one whose top limbs
+    // are zero (a run of ones far above a 1), and all ones, whose halves' sums carry.
+    Mpz power, gap, ones;
+    mpz_setbit(power.get(), 1u << 23);
+    mpz_setbit(gap.get(), 1u << 22);
+    mpz_sub_ui(gap.get(), gap.get(), 1);
+    mpz_mul_2exp(gap.get(), gap.get(), (1u << 22) + 1000);
+    mpz_add_ui(gap.get(), gap.get(), 1);
+    mpz_setbit(ones.get(), (1u << 23) + 64);
+    mpz_sub_ui(ones.get(), ones.get(), 1);
+    for (const Mpz* a : {&power, &gap, &ones})
+        for (const Mpz* b : {&power, &gap, &ones}) {
+            Mpz expected;
+            mpz_mul(expected.get(), a->get(), b->get());
+            EXPECT_EQ(mpz_cmp(parallelMul(*a, *b, 15).get(), expected.get()), 0);
+        }
     gmp_randclear(random);
 }
 
