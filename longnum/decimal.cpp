@@ -48,11 +48,16 @@ DecimalConverter::DecimalConverter(std::size_t digits, unsigned parts, Progress*
     // leaves a part are enough to keep every part busy.
     std::size_t levels = 2;
     while ((std::size_t{1} << levels) < 16 * std::size_t{parts_}) ++levels;
-    leafDigits_ = std::max<std::size_t>(64, digits >> levels);
-    // Up to the widest power that is at most half the number's width, so that the first
+    // Leaves a little over their share, so that the widest power is a little over half
+    // the number's width: the first quotient is then below it, and needs no second
+    // division by it. With leaves of exactly their share, 10^6! and 8388608! overran
+    // twice the widest power by about a hundred digits, and a division of the widest size
+    // came again, on a quarter of the parts.
+    leafDigits_ = std::max<std::size_t>(64, (digits >> levels) + 2);
+    // Up to the narrowest power at least half the number's width, so that the first
     // division splits it near its middle.
     std::size_t powers = 1;
-    while (4 * width(powers - 1) <= digits) ++powers;
+    while (2 * width(powers - 1) < digits) ++powers;
     // Each level of divisions, and the leaves, pass over every digit once.
     units_ = static_cast<std::int64_t>(digits * (powers + 1));
     if (progress_ != nullptr) progress_->addTotal(units_);
