@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "worker.h"
 
@@ -75,6 +78,87 @@ Mpz halvesTimes(mpz_srcptr a, mpz_srcptr b, unsigned threads)
     return out;
 }
 
+// x = x2 B^2s + x1 B^s + x0 at the points 0, 1, -1, -2 and infinity: x0, x0 + x1 + x2,
+// x0 - x1 + x2, x0 - 2 x1 + 4 x2 and x2.
+struct ThirdsAt {
+    Limbs x0, x1, x2;
+    Mpz one, minusOne, minusTwo;
+    ThirdsAt(mpz_srcptr x, std::size_t s) : x0(x, 0, s), x1(x, s, 2 * s), x2(x, 2 * s)
+    {
+        mpz_add(minusOne.get(), x0.get(), x2.get());
+        mpz_add(one.get(), minusOne.get(), x1.get());
+        mpz_sub(minusOne.get(), minusOne.get(), x1.get());
+        mpz_add(minusTwo.get(), minusOne.get(), x2.get());
+        mpz_mul_2exp(minusTwo.get(), minusTwo.get(), 1);
+        mpz_sub(minusTwo.get(), minusTwo.get(), x0.get());
+    }
+};
+
+// x y of numbers of either sign, on the share of threads: the limbs' views hold sizes
+// only, so the product is of the sizes, and its sign set after.
+Mpz signedProduct(mpz_srcptr x, mpz_srcptr y, unsigned threads)
+{
+    mpz_t absX, absY;
+    mpz_roinit_n(absX, mpz_limbs_read(x), static_cast<mp_size_t>(mpz_size(x)));
+    mpz_roinit_n(absY, mpz_limbs_read(y), static_cast<mp_size_t>(mpz_size(y)));
+    Mpz out = multiply(absX, absY, threads);
+    if ((mpz_sgn(x) < 0) != (mpz_sgn(y) < 0)) mpz_neg(out.get(), out.get());
+    return out;
+}
+
+// Toom-3 for 5 to 8 threads: five products of a third of the size side by side, where
+// Karatsuba's three of half the size, on two threads each at the most, would take two
+// rounds. a and b are split at s limbs into thirds, taken as polynomials in B^s whose
+// product is found from its values at 0, 1, -1, -2 and infinity (Bodrato's sequence of
+// exact divisions by 2 and 3). Every coefficient c0..c4 of the product is a sum of
+// products of thirds, so none is negative, and the result is their sum at their limbs.
+Mpz thirdsTimes(mpz_srcptr a, mpz_srcptr b, std::size_t s, unsigned threads)
+{
+    ThirdsAt x(a, s), y(b, s);
+    Mpz w[5];
+    {
+        const std::pair<mpz_srcptr, mpz_srcptr> at[5] = {{x.x0.get(), y.x0.get()},
+                                                         {x.one.get(), y.one.get()},
+                                                         {x.minusOne.get(), y.minusOne.get()},
+                                                         {x.minusTwo.get(), y.minusTwo.get()},
+                                                         {x.x2.get(), y.x2.get()}};
+        std::vector<std::unique_ptr<Worker>> others;
+        for (unsigned i = 1; i < 5; ++i) {
+            const unsigned share = threads / 5 + (i < threads % 5);
+            others.push_back(std::make_unique<Worker>([&, i, share] { w[i] = signedProduct(at[i].first, at[i].second, share); }));
+        }
+        w[0] = signedProduct(at[0].first, at[0].second, threads / 5);
+        for (const auto& o : others) o->join();
+    }
+    // w holds r(0), r(1), r(-1), r(-2) and r(infinity), the product's values; each step
+    // below is exact, as the comments' values are whole numbers.
+    Mpz &c0 = w[0], &c1 = w[1], &c2 = w[2], &c3 = w[3], &c4 = w[4];
+    mpz_sub(c3.get(), c3.get(), c1.get());
+    mpz_divexact_ui(c3.get(), c3.get(), 3);  // (r(-2) - r(1)) / 3
+    mpz_sub(c1.get(), c1.get(), c2.get());
+    mpz_tdiv_q_2exp(c1.get(), c1.get(), 1);  // (r(1) - r(-1)) / 2 = c1 + c3
+    mpz_sub(c2.get(), c2.get(), c0.get());   // r(-1) - r(0) = c2 + c4 - c1 - c3
+    mpz_sub(c3.get(), c2.get(), c3.get());
+    mpz_tdiv_q_2exp(c3.get(), c3.get(), 1);
+    mpz_addmul_ui(c3.get(), c4.get(), 2);    // c3
+    mpz_add(c2.get(), c2.get(), c1.get());
+    mpz_sub(c2.get(), c2.get(), c4.get());   // c2
+    mpz_sub(c1.get(), c1.get(), c3.get());   // c1
+    assert(mpz_sgn(c1.get()) >= 0 && mpz_sgn(c2.get()) >= 0 && mpz_sgn(c3.get()) >= 0);
+
+    // c0 < B^2s and c4 B^4s side by side are copies; the rest is added at its limb.
+    Mpz out;
+    const std::size_t size = mpz_size(a) + mpz_size(b);
+    mp_limb_t* limbs = zeroLimbs(out, size);
+    copyAt(limbs, c0.get(), 0);
+    copyAt(limbs, c4.get(), 4 * s);
+    addAt(limbs, size, c1.get(), s);
+    addAt(limbs, size, c2.get(), 2 * s);
+    addAt(limbs, size, c3.get(), 3 * s);
+    mpz_limbs_finish(out.get(), static_cast<mp_size_t>(size));
+    return out;
+}
+
 Mpz multiply(mpz_srcptr a, mpz_srcptr b, unsigned threads)
 {
     const std::size_t bitsA = mpz_sizeinbase(a, 2), bitsB = mpz_sizeinbase(b, 2);
@@ -85,6 +169,9 @@ Mpz multiply(mpz_srcptr a, mpz_srcptr b, unsigned threads)
     }
     if (bitsA >= 2 * bitsB) return halvesTimes(a, b, threads);
     if (bitsB >= 2 * bitsA) return halvesTimes(b, a, threads);
+    const std::size_t third = (std::max(bitsA, bitsB) / 3 + GMP_NUMB_BITS - 1) / GMP_NUMB_BITS;
+    if (threads >= 5 && threads <= 8 && 3 * std::min(bitsA, bitsB) >= 2 * std::max(bitsA, bitsB))
+        return thirdsTimes(a, b, third, threads);
     // a = a1 B^s + a0 and b = b1 B^s + b0.
     const std::size_t s = halfCut(std::max(bitsA, bitsB));
     const Limbs a0(a, 0, s), a1(a, s), b0(b, 0, s), b1(b, s);
@@ -95,16 +182,16 @@ Mpz multiply(mpz_srcptr a, mpz_srcptr b, unsigned threads)
     // Three thirds of the budget; two threads run the low product beside the high one,
     // then the middle.
     Mpz low, high, middle;
-    const unsigned third = threads / 3;
-    if (third == 0) {
+    const unsigned shares = threads / 3;
+    if (shares == 0) {
         Worker lowThread([&] { mpz_mul(low.get(), a0.get(), b0.get()); });
         mpz_mul(high.get(), a1.get(), b1.get());
         lowThread.join();
         mpz_mul(middle.get(), sumA.get(), sumB.get());
     } else {
-        Worker lowThread([&] { low = multiply(a0.get(), b0.get(), third); });
-        Worker highThread([&] { high = multiply(a1.get(), b1.get(), third); });
-        middle = multiply(sumA.get(), sumB.get(), threads - 2 * third);
+        Worker lowThread([&] { low = multiply(a0.get(), b0.get(), shares); });
+        Worker highThread([&] { high = multiply(a1.get(), b1.get(), shares); });
+        middle = multiply(sumA.get(), sumB.get(), threads - 2 * shares);
         lowThread.join();
         highThread.join();
     }

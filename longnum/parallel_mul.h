@@ -8,7 +8,8 @@ namespace Module1 {
 // larger factor, and the two halves' products run side by side; a balanced one takes one
 // Karatsuba step into three products of half the size, a0 b0, a1 b1 and
 // (a0 + a1)(b0 + b1), which run side by side (two threads: two, then the third) and may
-// split again.
+// split again, or, on 5 to 8 threads, one Toom-3 step into five products of a third of
+// the size, side by side.
 Mpz parallelMul(const Mpz& a, const Mpz& b, unsigned threads);
 
 }  // namespace Module1

@@ -98,8 +98,9 @@ TEST(Factorial, EveryPartCountGivesGnuMpsDigits)
 }
 
 // Products split over threads: balanced ones by Karatsuba (with two threads: two of the
-// three, then the third), unbalanced ones by halves of the larger factor, each budget
-// divided again below; every product must be GNU MP's own.
+// three, then the third) or, on 5 to 8 threads, by Toom-3, whose values at -1 and -2
+// take either sign, unbalanced ones by halves of the larger factor, each budget divided
+// again below; every product must be GNU MP's own.
 TEST(ParallelMul, EverySplitGivesGnuMpsProduct)
 {
     gmp_randstate_t random;
@@ -109,7 +110,7 @@ TEST(ParallelMul, EverySplitGivesGnuMpsProduct)
         std::size_t bitsA, bitsB;
     } sizes[] = {{1u << 23, 1u << 23}, {(1u << 23) + 77, (1u << 22) + 5}, {1u << 24, 1u << 22}, {1u << 23, 1000}, {1u << 20, 1u << 20}};
     for (const auto& size : sizes)
-        for (unsigned threads : {1u, 2u, 3u, 5u, 15u}) {
+        for (unsigned threads : {1u, 2u, 3u, 5u, 8u, 15u}) {
             SCOPED_TRACE(std::to_string(size.bitsA) + " x " + std::to_string(size.bitsB) + " bits, " + std::to_string(threads) + " threads");
             Mpz a, b, expected;
             mpz_urandomb(a.get(), random, size.bitsA);
