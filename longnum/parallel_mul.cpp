@@ -13,7 +13,7 @@ namespace Module1 {
 namespace {
 
 // Below this many bits a product is too quick to be worth a thread.
-constexpr std::size_t splitBits = std::size_t{1} << 22;
+constexpr std::size_t splitBits = std::size_t{1} << 20;
 
 // A cut at about half of n bits, in whole limbs.
 std::size_t halfCut(std::size_t n) { return (n / 2 + GMP_NUMB_BITS - 1) / GMP_NUMB_BITS; }
