@@ -58,6 +58,10 @@ void addAt(mp_limb_t* limbs, std::size_t size, mpz_srcptr x, std::size_t s)
 
 Mpz multiply(mpz_srcptr a, mpz_srcptr b, unsigned threads);
 
+// Whether a and b are one number read twice, a square: GNU MP squares, at about two
+// thirds of a product's cost, where both factors' limbs are the same.
+bool sameNumber(mpz_srcptr a, mpz_srcptr b) { return mpz_limbs_read(a) == mpz_limbs_read(b) && mpz_size(a) == mpz_size(b); }
+
 // a b with a at least twice b's size: a = a1 B^s + a0, a b = (a1 b) B^s + a0 b.
 Mpz halvesTimes(mpz_srcptr a, mpz_srcptr b, unsigned threads)
 {
@@ -114,7 +118,9 @@ Mpz signedProduct(mpz_srcptr x, mpz_srcptr y, unsigned threads)
 // products of thirds, so none is negative, and the result is their sum at their limbs.
 Mpz thirdsTimes(mpz_srcptr a, mpz_srcptr b, std::size_t s, unsigned threads)
 {
-    ThirdsAt x(a, s), y(b, s);
+    const ThirdsAt x(a, s);
+    const std::unique_ptr<const ThirdsAt> other = sameNumber(a, b) ? nullptr : std::make_unique<const ThirdsAt>(b, s);
+    const ThirdsAt& y = other ? *other : x;  // a square's values are squared
     Mpz w[5];
     {
         const std::pair<mpz_srcptr, mpz_srcptr> at[5] = {{x.x0.get(), y.x0.get()},
@@ -177,7 +183,9 @@ Mpz multiply(mpz_srcptr a, mpz_srcptr b, unsigned threads)
     const Limbs a0(a, 0, s), a1(a, s), b0(b, 0, s), b1(b, s);
     Mpz sumA, sumB;
     mpz_add(sumA.get(), a0.get(), a1.get());
-    mpz_add(sumB.get(), b0.get(), b1.get());
+    if (!sameNumber(a, b)) mpz_add(sumB.get(), b0.get(), b1.get());
+    const Limbs sums(sumA.get(), 0), otherSums(sumB.get(), 0);
+    mpz_srcptr bSum = sameNumber(a, b) ? sums.get() : otherSums.get();  // a square's middle is squared
 
     // Three thirds of the budget; two threads run the low product beside the high one,
     // then the middle.
@@ -187,11 +195,11 @@ Mpz multiply(mpz_srcptr a, mpz_srcptr b, unsigned threads)
         Worker lowThread([&] { mpz_mul(low.get(), a0.get(), b0.get()); });
         mpz_mul(high.get(), a1.get(), b1.get());
         lowThread.join();
-        mpz_mul(middle.get(), sumA.get(), sumB.get());
+        mpz_mul(middle.get(), sums.get(), bSum);
     } else {
         Worker lowThread([&] { low = multiply(a0.get(), b0.get(), shares); });
         Worker highThread([&] { high = multiply(a1.get(), b1.get(), shares); });
-        middle = multiply(sumA.get(), sumB.get(), threads - 2 * shares);
+        middle = multiply(sums.get(), bSum, threads - 2 * shares);
         lowThread.join();
         highThread.join();
     }

@@ -119,6 +119,9 @@ TEST(ParallelMul, EverySplitGivesGnuMpsProduct)
             mpz_mul(expected.get(), a.get(), b.get());
             EXPECT_EQ(mpz_cmp(parallelMul(a, b, threads).get(), expected.get()), 0);
             EXPECT_EQ(mpz_cmp(parallelMul(b, a, threads).get(), expected.get()), 0);
+            Mpz square;  // one number twice: squared, its sums made once
+            mpz_mul(square.get(), a.get(), a.get());
+            EXPECT_EQ(mpz_cmp(parallelMul(a, a, threads).get(), square.get()), 0);
         }
     // Halves read in place: a half of zero limbs (a power of two), one whose top limbs
     // are zero (a run of ones far above a 1), and all ones, whose halves' sums carry.
