@@ -1,15 +1,9 @@
 #include "longnum/factorial.h"
 
-#include <sched.h>
-
 #include <algorithm>
-#include <cassert>
-#include <atomic>
-#include <bit>
 #include <cmath>
 #include <optional>
-#include <memory>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "worker.h"
@@ -20,12 +14,10 @@
 namespace Module1 {
 namespace {
 
-// Below this n one thread and GNU MP's own factorial are quickest.
+// Below this n one thread is quickest.
 constexpr std::int32_t splitFrom = 20000;
 // The fewest factors worth a part of their own, when the caller leaves the parts to us.
 constexpr std::int32_t factorsPerPart = 66000;
-// From this many parts on, ranges multiplied at once beat GNU MP's factorial on one.
-constexpr unsigned splitProductFrom = 8;
 
 // lgamma_r, not lgamma: lgamma sets the process's signgam, which threads side by side, and
 // the program itself, would write at once.
@@ -51,30 +43,6 @@ void wordProduct(const std::vector<mp_limb_t>& words, std::size_t first, std::si
     mpz_mul(out.get(), out.get(), high.get());
 }
 
-// first..last multiplied without their factors 2 and 5, which are added to twos and
-// fives.
-void rangeProduct(std::int64_t first, std::int64_t last, Mpz& out, std::int64_t& twos, std::int64_t& fives)
-{
-    std::vector<mp_limb_t> words;
-    mp_limb_t word = 1;
-    for (std::int64_t k = first; k <= last; ++k) {
-        const int zeros = std::countr_zero(static_cast<std::uint64_t>(k));
-        twos += zeros;
-        mp_limb_t odd = static_cast<mp_limb_t>(k) >> zeros;
-        while (odd % 5 == 0) {
-            odd /= 5;
-            ++fives;
-        }
-        if (word > ~mp_limb_t{0} / odd) {
-            words.push_back(word);
-            word = 1;
-        }
-        word *= odd;
-    }
-    words.push_back(word);
-    wordProduct(words, 0, words.size(), out);
-}
-
 // How many zeros n! ends in: its factors 5 (Legendre), each met by one of its more
 // numerous factors 2.
 std::int64_t trailingZeros(std::int64_t n)
@@ -84,61 +52,110 @@ std::int64_t trailingZeros(std::int64_t n)
     return fives;
 }
 
-// n! / 10^trailingZeros(n) for a large n, so that neither the product nor its digits
-// carry the zeros: ranges of like weight multiplied on every part at once, each without
-// its factors 2 and 5, then the ranges' products multiplied pairwise, each level's pairs
-// at once on their share of the parts, and last the factors 2 that the zeros leave.
-Mpz splitFactorial(std::int64_t n, unsigned parts, Progress* progress, std::int64_t unitsOfProduct)
+// The odd primes up to n, but 5, each with its exponent in n! (Legendre: the sum of
+// n / p^i), into the words of A_k, the product of the primes whose exponent has bit k
+// set: words[k], of primes multiplied in a limb while they fit.
+std::vector<std::vector<mp_limb_t>> exponentWords(std::int64_t n)
 {
-    const std::size_t ranges = std::max<std::size_t>(2, 4 * std::size_t{parts});
-    // Range i ends where log2 of the product so far reaches (i + 1) / ranges of log2 n!.
-    std::vector<std::int64_t> ends(ranges);
-    const double whole = log2Factorial(n);
-    std::int64_t from = 1;
-    for (std::size_t i = 0; i < ranges; ++i) {
-        const double target = whole * static_cast<double>(i + 1) / static_cast<double>(ranges);
-        std::int64_t lo = from, hi = n;
-        while (lo < hi) {
-            const std::int64_t mid = lo + (hi - lo) / 2;
-            if (log2Factorial(mid) < target) lo = mid + 1;
-            else hi = mid;
+    std::vector<bool> composite(static_cast<std::size_t>((n + 1) / 2));  // of 2 i + 1
+    for (std::int64_t p = 3; p * p <= n; p += 2)
+        if (!composite[static_cast<std::size_t>(p / 2)])
+            for (std::int64_t m = p * p; m <= n; m += 2 * p) composite[static_cast<std::size_t>(m / 2)] = true;
+    std::vector<std::vector<mp_limb_t>> words;
+    std::vector<mp_limb_t> word;
+    for (std::int64_t p = 3; p <= n; p += 2) {
+        if (composite[static_cast<std::size_t>(p / 2)] || p == 5) continue;
+        std::int64_t e = 0;
+        for (std::int64_t q = n / p; q > 0; q /= p) e += q;
+        for (std::size_t k = 0; e != 0; ++k, e >>= 1) {
+            if ((e & 1) == 0) continue;
+            if (k >= words.size()) words.resize(k + 1), word.resize(k + 1, 1);
+            if (word[k] > ~mp_limb_t{0} / static_cast<mp_limb_t>(p)) {
+                words[k].push_back(word[k]);
+                word[k] = 1;
+            }
+            word[k] *= static_cast<mp_limb_t>(p);
         }
-        ends[i] = i + 1 == ranges ? n : std::max(lo, from);
-        from = ends[i];
     }
+    for (std::size_t k = 0; k < words.size(); ++k) words[k].push_back(word[k]);
+    return words;
+}
 
-    // Each range multiplied, and each pair of products, moves the bar alike.
-    const std::int64_t unitsEach = unitsOfProduct / static_cast<std::int64_t>(2 * ranges - 1);
-    std::vector<Mpz> products(ranges);
-    std::vector<std::int64_t> twos(ranges, 0), fives(ranges, 0);
-    pulled(parts, ranges, [&](std::size_t i) {
+// Each A_k from its words on every part at once: pieces of like count, at most four a
+// part, each multiplied on its own, then each A_k's pieces pairwise, a level's pairs of
+// every k at once, each on its share of the parts.
+std::vector<Mpz> exponentProducts(const std::vector<std::vector<mp_limb_t>>& words, unsigned parts, Progress* progress)
+{
+    std::size_t total = 0;
+    for (const auto& w : words) total += w.size();
+    const std::size_t pieceWords = std::max<std::size_t>(256, total / (4 * std::size_t{parts}) + 1);
+    struct Piece {
+        std::size_t k, first, last;
+    };
+    std::vector<Piece> pieces;
+    std::vector<std::vector<std::size_t>> piecesOf(words.size());
+    for (std::size_t k = 0; k < words.size(); ++k)
+        for (std::size_t first = 0; first < words[k].size(); first += pieceWords) {
+            piecesOf[k].push_back(pieces.size());
+            pieces.push_back({k, first, std::min(words[k].size(), first + pieceWords)});
+        }
+    std::vector<Mpz> products(pieces.size());
+    pulled(parts, pieces.size(), [&](std::size_t i) {
         if (progress != nullptr) progress->check();
-        const std::int64_t first = i == 0 ? 2 : ends[i - 1] + 1;
-        rangeProduct(first, ends[i], products[i], twos[i], fives[i]);
-        if (progress != nullptr) progress->add(unitsEach);
+        wordProduct(words[pieces[i].k], pieces[i].first, pieces[i].last, products[i]);
     });
-
-    for (std::size_t step = 1; step < ranges; step *= 2) {
-        const std::size_t pairs = (ranges - step + 2 * step - 1) / (2 * step);
-        // As many pairs at once as there are parts; when there are fewer, the budget is
-        // divided among them, the first ones taking what is left over, down to the top
-        // product on every part.
-        const unsigned at = static_cast<unsigned>(std::min<std::size_t>(pairs, parts));
-        pulled(at, pairs, [&](std::size_t pair) {
-            const std::size_t i = 2 * step * pair;
-            const unsigned each = static_cast<unsigned>(parts / at + (pair < parts % at));
+    for (std::size_t step = 1;; step *= 2) {
+        std::vector<std::pair<std::size_t, std::size_t>> pairs;
+        for (const auto& own : piecesOf)
+            for (std::size_t i = 0; i + step < own.size(); i += 2 * step) pairs.emplace_back(own[i], own[i + step]);
+        if (pairs.empty()) break;
+        const unsigned at = static_cast<unsigned>(std::min<std::size_t>(pairs.size(), parts));
+        pulled(at, pairs.size(), [&](std::size_t j) {
             if (progress != nullptr) progress->check();
-            products[i] = parallelMul(products[i], products[i + step], each);
-            products[i + step].release();
-            if (progress != nullptr) progress->add(unitsEach);
+            const unsigned each = static_cast<unsigned>(parts / at + (j < parts % at));
+            Mpz& first = products[pairs[j].first];
+            first = parallelMul(first, products[pairs[j].second], each);
+            products[pairs[j].second].release();
         });
     }
-    if (progress != nullptr) progress->check();
-    std::int64_t allTwos = 0, allFives = 0;
-    for (std::size_t i = 0; i < ranges; ++i) allTwos += twos[i], allFives += fives[i];
-    assert(allFives == trailingZeros(n) && allTwos >= allFives);
-    mpz_mul_2exp(products[0].get(), products[0].get(), static_cast<mp_bitcnt_t>(allTwos - allFives));
-    return std::move(products[0]);
+    std::vector<Mpz> a(words.size());
+    for (std::size_t k = 0; k < words.size(); ++k) a[k] = std::move(products[piecesOf[k].front()]);
+    return a;
+}
+
+// n! / 10^trailingZeros(n) from its primes. n! = 2^e2 5^e5 3^e3 7^e7 ..., and the zeros
+// take trailingZeros(n) = e5 of the 2s and all the 5s. With A_k the product of the other
+// primes whose exponent has bit k set, the rest is the product of the A_k^(2^k), that is
+// A_0 (A_1 (A_2 (...)^2)^2)^2 (by induction on the highest bit: with x the product for
+// the exponents' bits above k, A_k x^2 is that for the bits from k). The chain ends in a
+// square of half the number, where a tree of factors ends in a product of two halves,
+// and each prime is multiplied in once for each bit of its exponent rather than each
+// factor once. Each step runs on all the parts; its last steps hold nearly all its work,
+// and move the bar by the bits they add.
+Mpz primeFactorial(std::int64_t n, unsigned parts, Progress* progress, std::int64_t unitsOfProduct)
+{
+    std::vector<Mpz> a = exponentProducts(exponentWords(n), parts, progress);
+    const std::int64_t unitsOfPrimes = unitsOfProduct / 4;
+    if (progress != nullptr) progress->add(unitsOfPrimes);
+    const double wholeBits = std::max(1.0, log2Factorial(n));
+    std::int64_t done = unitsOfPrimes;
+    Mpz x;
+    mpz_set_ui(x.get(), 1);
+    for (std::size_t k = a.size(); k-- > 0;) {
+        if (progress != nullptr) progress->check();
+        if (mpz_cmp_ui(x.get(), 1) != 0) x = parallelMul(x, x, parts);
+        x = parallelMul(x, a[k], parts);
+        a[k].release();
+        const auto now = std::min(unitsOfProduct, unitsOfPrimes + static_cast<std::int64_t>(static_cast<double>(unitsOfProduct - unitsOfPrimes) *
+                                                                                             static_cast<double>(bitsOf(x)) / wholeBits));
+        if (progress != nullptr && now > done) progress->add(now - done);
+        done = std::max(done, now);
+    }
+    if (progress != nullptr) progress->add(unitsOfProduct - done);
+    std::int64_t twos = 0;
+    for (std::int64_t q = n / 2; q > 0; q /= 2) twos += q;
+    mpz_mul_2exp(x.get(), x.get(), static_cast<mp_bitcnt_t>(twos - trailingZeros(n)));
+    return x;
 }
 
 }  // namespace
@@ -149,31 +166,22 @@ std::string factorialText(std::int32_t n, Progress* progress, unsigned parts)
     // the memory of their work to a computation that is already short.
     if (parts == 0) parts = n < splitFrom ? 1 : std::min(machineParts(), std::max(4u, static_cast<unsigned>(n / factorsPerPart)));
     parts = std::min(parts, machineParts());  // more threads than cores only wait on each other
-    // On fewer cores GNU MP's own factorial, on one of them, is quicker than ranges.
-    const bool splitProduct = parts >= splitProductFrom;
-    // The bar: the product of the ranges weighs about a third of the digits' work.
-    std::int64_t digits = static_cast<std::int64_t>(log2Factorial(std::max(n, 1)) * std::log10(2.0)) + 1;
-    // A split product leaves out the trailing zeros, which the text gets as they are.
-    const std::int64_t zeros = splitProduct ? trailingZeros(n) : 0;
-    digits -= zeros;
-    const std::int64_t unitsOfProduct = splitProduct ? 3 * digits : 0;
+    n = std::max(n, 0);
+    // The product leaves out the trailing zeros, which the text gets as they are. On the
+    // bar it weighs about a third of the digits' work.
+    const std::int64_t zeros = trailingZeros(n);
+    const std::int64_t digits = static_cast<std::int64_t>(log2Factorial(n) * std::log10(2.0)) + 1 - zeros;
+    const std::int64_t unitsOfProduct = 3 * digits;
     if (progress != nullptr) progress->setTotal(unitsOfProduct);
     if (parts == 1) {
-        Mpz f;
-        mpz_fac_ui(f.get(), static_cast<unsigned long>(std::max(n, 0)));
-        if (progress != nullptr) progress->check();
-        return decimalText(std::move(f), 1, progress);
+        Mpz f = primeFactorial(n, 1, progress, unitsOfProduct);
+        return DecimalConverter(static_cast<std::size_t>(digits), 1, progress).text(std::move(f), static_cast<std::size_t>(zeros));
     }
-    // The powers of ten need only the length of n!, so they are computed while it is.
+    // The powers of ten need only the length of n!, so they are computed while it is, on
+    // the parts that the product leaves.
     std::optional<DecimalConverter> converter;
     Worker powers([&] { converter.emplace(static_cast<std::size_t>(digits), parts, progress); });
-    Mpz f;
-    // The product on the parts that the powers' preparation leaves: it takes about log2
-    // of them, a few of the eight and more that a split product has.
-    if (splitProduct)
-        f = splitFactorial(n, parts - DecimalConverter::preparingThreads(parts), progress, unitsOfProduct);
-    else
-        mpz_fac_ui(f.get(), static_cast<unsigned long>(std::max(n, 0)));
+    Mpz f = primeFactorial(n, parts - DecimalConverter::preparingThreads(parts), progress, unitsOfProduct);
     powers.join();
     if (progress != nullptr) progress->check();
     return converter->text(std::move(f), static_cast<std::size_t>(zeros));
