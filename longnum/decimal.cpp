@@ -65,7 +65,9 @@ DecimalConverter::DecimalConverter(std::size_t digits, unsigned parts, Progress*
     mpz_ui_pow_ui(p.get(), 5, leafDigits_);
     for (std::size_t k = 0; k < powers; ++k) {
         if (progress_ != nullptr) progress_->check();
-        if (k > 0) mpz_mul(p.get(), fives_.back().get(), fives_.back().get());
+        // On the threads the preparation has: the widest square, of some tens of Mbit, is
+        // on the way to the reciprocals.
+        if (k > 0) p = parallelMul(fives_.back(), fives_.back(), preparingThreads(parts_));
         fives_.push_back(std::move(p));
     }
     // The top levels have fewer divisions than parts: level i's, by power powers - 1 - i,
@@ -85,14 +87,17 @@ DecimalConverter::DecimalConverter(std::size_t digits, unsigned parts, Progress*
 // whole number, of up to numberBits bits. lambda is half of L and a little: the division
 // then goes in two steps of half the size, and the reciprocal, found by GNU MP's own
 // division while the number is made, costs half as much (2.3 s on one core for the
-// widest power of 8388608! for the whole quotient at once).
+// widest power of 8388608! for the whole quotient at once). The widest power's, the
+// longest of them and used by one division alone, is for a third of L, in three steps:
+// at half of L it took 0.76 s on its thread, past the end of the product it runs beside,
+// and at a third 0.48 s, within it.
 void DecimalConverter::reciprocal(std::size_t k, std::size_t numberBits)
 {
     const Mpz& p = fives_[k];
     const std::size_t m = bitsOf(p), w = width(k);
     std::size_t l = w + m + 1;
     if (k + 1 == fives_.size() && numberBits > w + m) l = std::max(l, numberBits - w - m + 2);
-    const std::size_t lambda = l / 2 + 64;
+    const std::size_t lambda = (k + 1 == fives_.size() ? l / 3 : l / 2) + 64;
     Mpz power;
     mpz_setbit(power.get(), m + lambda);
     if (progress_ != nullptr) progress_->check();
