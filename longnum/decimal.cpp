@@ -61,6 +61,14 @@ DecimalConverter::DecimalConverter(std::size_t digits, unsigned parts, Progress*
     // Each level of divisions, and the leaves, pass over every digit once.
     units_ = static_cast<std::int64_t>(digits * (powers + 1));
     if (progress_ != nullptr) progress_->addTotal(units_);
+    digits_ = digits;
+    powers_ = powers;
+}
+
+void DecimalConverter::prepare()
+{
+    if (prepared_) return;
+    const std::size_t powers = powers_;
     Mpz p;
     mpz_ui_pow_ui(p.get(), 5, leafDigits_);
     for (std::size_t k = 0; k < powers; ++k) {
@@ -77,8 +85,9 @@ DecimalConverter::DecimalConverter(std::size_t digits, unsigned parts, Progress*
     quotientBits_.resize(powers);
     const std::size_t shared = std::min(powers, sharedLevels(parts_));
     // log2 of 10^digits, and a little over, for the estimate of the digits.
-    const auto numberBits = static_cast<std::size_t>(static_cast<double>(digits) * 3.3219280948873623) + 64;
+    const auto numberBits = static_cast<std::size_t>(static_cast<double>(digits_) * 3.3219280948873623) + 64;
     pulled(static_cast<unsigned>(shared), shared, [&](std::size_t i) { reciprocal(powers - 1 - i, numberBits); });
+    prepared_ = true;
 }
 
 // The reciprocal of P = 5^w, w = width(k), of m bits, for quotients of lambda bits at a
@@ -144,6 +153,7 @@ unsigned DecimalConverter::preparingThreads(unsigned parts)
 
 std::string DecimalConverter::text(Mpz x, std::size_t zeros)
 {
+    prepare();
     if (mpz_sgn(x.get()) == 0) return "0";
     const std::size_t k = powersBelow(x);
     std::string text;

@@ -16,18 +16,23 @@ namespace Module1 {
 
 class DecimalConverter {
 public:
-    // Computes the powers of ten for numbers of about this many digits, split until
-    // about 'parts' pieces run at once. The work adds to progress's total and, as it goes,
+    // Plans the conversion of numbers of about this many digits, split until about
+    // 'parts' pieces run at once. Its work adds to progress's total now and, as it goes,
     // to what is done: a unit for each digit that a division splits off or a leaf writes.
     DecimalConverter(std::size_t digits, unsigned parts, Progress* progress = nullptr);
+
+    // Computes the powers of ten, and the reciprocals of the widest: text() does it
+    // first if no one has, and it may run on a thread of its own before, as the number
+    // itself is made.
+    void prepare();
 
     // The digits of x, most significant first, without leading zeros ("0" for 0), and
     // after them 'zeros' zeros more. x is used up. Any x is right; one of about the size
     // given converts fastest.
     std::string text(Mpz x, std::size_t zeros = 0);
 
-    // How many threads the constructor works on for a conversion on 'parts': the rest
-    // of the parts are free for other work meanwhile, such as the number itself.
+    // How many threads prepare() works on for a conversion on 'parts': the rest of the
+    // parts are free for other work meanwhile, such as the number itself.
     static unsigned preparingThreads(unsigned parts);
 
 private:
@@ -53,6 +58,9 @@ private:
     // a step (0 where there is none).
     std::vector<Mpz> reciprocals_;
     std::vector<std::size_t> quotientBits_;
+    std::size_t digits_ = 0;
+    std::size_t powers_ = 0;           // how many of fives_ prepare() computes
+    bool prepared_ = false;
     std::int64_t units_ = 0;           // this conversion's share of the progress
     std::atomic<std::int64_t> done_{0};
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -173,18 +172,19 @@ std::string factorialText(std::int32_t n, Progress* progress, unsigned parts)
     const std::int64_t digits = static_cast<std::int64_t>(log2Factorial(n) * std::log10(2.0)) + 1 - zeros;
     const std::int64_t unitsOfProduct = 3 * digits;
     if (progress != nullptr) progress->setTotal(unitsOfProduct);
+    // The converter first, so that the bar's whole is known before it moves.
+    DecimalConverter converter(static_cast<std::size_t>(digits), parts, progress);
     if (parts == 1) {
         Mpz f = primeFactorial(n, 1, progress, unitsOfProduct);
-        return DecimalConverter(static_cast<std::size_t>(digits), 1, progress).text(std::move(f), static_cast<std::size_t>(zeros));
+        return converter.text(std::move(f), static_cast<std::size_t>(zeros));
     }
     // The powers of ten need only the length of n!, so they are computed while it is, on
     // the parts that the product leaves.
-    std::optional<DecimalConverter> converter;
-    Worker powers([&] { converter.emplace(static_cast<std::size_t>(digits), parts, progress); });
+    Worker powers([&] { converter.prepare(); });
     Mpz f = primeFactorial(n, parts - DecimalConverter::preparingThreads(parts), progress, unitsOfProduct);
     powers.join();
     if (progress != nullptr) progress->check();
-    return converter->text(std::move(f), static_cast<std::size_t>(zeros));
+    return converter.text(std::move(f), static_cast<std::size_t>(zeros));
 }
 
 }  // namespace Module1

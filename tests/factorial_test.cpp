@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "longnum/mpz.h"
 #include "longnum/parallel_mul.h"
@@ -61,6 +64,30 @@ TEST(Factorial, RoadsAgreeOnLargeValues)
     Progress progress;
     factorialText(30000, &progress, 4);
     EXPECT_NEAR(progress.fraction(), 1.0, 1e-3);
+}
+
+// The bar follows the product and the digits, from an estimate of both made before
+// either starts: sampled as it runs, on one part and on several, it never goes back.
+TEST(Factorial, ProgressNeverGoesBack)
+{
+    for (unsigned parts : {1u, 4u}) {
+        SCOPED_TRACE(std::to_string(parts) + " parts");
+        Progress progress;
+        std::atomic<bool> finished{false};
+        Worker work([&] {
+            factorialText(300000, &progress, parts);
+            finished = true;
+        });
+        double last = 0.0;
+        while (!finished) {
+            const double now = progress.fraction();
+            EXPECT_GE(now, last);
+            last = std::max(last, now);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        work.join();
+        EXPECT_NEAR(progress.fraction(), 1.0, 1e-3);
+    }
 }
 
 // Large enough for every stage to split: ranges multiplied side by side, pairs of
