@@ -90,14 +90,12 @@ TEST(Factorial, ProgressNeverGoesBack)
     }
 }
 
-// Large enough for every stage to split: ranges multiplied side by side, pairs of
-// products split in three by Karatsuba, the digits cut by powers of ten. Part counts that
-// are no powers of two pair ranges unevenly; every digit must still be GNU MP's own.
 // Every road of the product and the digits, on every count of parts: n where the
-// trailing zeros, the ranges and the powers of the digits meet their edges.
+// trailing zeros, the primes (the square of a prime, a prime, a power of two, whose
+// exponents gain a bit) and the powers of the digits meet their edges.
 TEST(Factorial, EdgesOfEveryRoadGiveGnuMpsDigits)
 {
-    for (const std::int32_t n : {0, 1, 4, 5, 24, 25, 124, 125, 1023, 1024, 1025, 19999, 20000, 20001, 78125, 131072}) {
+    for (const std::int32_t n : {0, 1, 2, 4, 5, 24, 25, 48, 49, 124, 125, 1023, 1024, 1025, 19997, 19999, 20000, 20001, 78125, 131072}) {
         Mpz f;
         mpz_fac_ui(f.get(), static_cast<unsigned long>(n));
         std::string expected(mpz_sizeinbase(f.get(), 10) + 1, '\0');
@@ -108,6 +106,10 @@ TEST(Factorial, EdgesOfEveryRoadGiveGnuMpsDigits)
     }
 }
 
+// Large enough for every stage to split: the primes' products side by side, the chain's
+// squares split by Karatsuba and Toom-3, the digits cut by powers of ten. Part counts
+// that are no powers of two divide every budget unevenly; every digit must still be GNU
+// MP's own.
 TEST(Factorial, EveryPartCountGivesGnuMpsDigits)
 {
     const std::int32_t n = 1000000;
