@@ -31,8 +31,9 @@ public:
     {
         sigset_t outside, old;
         sigfillset(&outside);
-        // What the thread itself may cause stays its own.
-        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) sigdelset(&outside, sig);
+        // What the thread itself may cause stays its own: SIGPIPE too, so that a write
+        // into a closed pipe on a thread ends the program as it would on the main one.
+        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT, SIGPIPE}) sigdelset(&outside, sig);
         ::pthread_sigmask(SIG_BLOCK, &outside, &old);  // the new thread takes this mask
         try {
             // The thread holds the job itself, so that it may outlive this object (detach).
