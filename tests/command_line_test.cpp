@@ -589,6 +589,27 @@ TEST(CommandLine, OutputIntoAPipe)
     EXPECT_TRUE(::lstat((dir / "fifo").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
 }
 
+// A pipe closed by its reader ends the packing as it ends gzip's, by SIGPIPE, also where
+// the output is written on a thread beside the packing: a file of several chunks on three
+// threads. With SIGPIPE ignored it is a failed write.
+TEST(CommandLine, AClosedPipeEndsAsForGzip)
+{
+    TempDir dir;
+    std::mt19937 rng(5);
+    Bytes input(std::size_t{12} << 20);
+    for (auto& b : input) b = static_cast<std::uint8_t>(rng() % 3);
+    putFile(dir / "big", input);
+    // bash, for the status of the first program of a pipeline
+    const std::string run = "\"" + std::string(ZORBATON_BINARY) + "\" gzip2 -T 3 -c big 2>err | head -c 1 >/dev/null; echo ${PIPESTATUS[0]} >status";
+    for (const auto& [trap, status] : {std::pair{"", "141\n"}, std::pair{"trap \"\" PIPE; ", "1\n"}}) {
+        SCOPED_TRACE(trap);
+        const std::string command = "cd '" + dir.path().string() + "' && bash -c '" + trap + run + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(slurp(dir / "status"), status);
+    }
+    EXPECT_EQ(slurp(dir / "err"), "zorbaton: (standard output): ошибка записи файла: Broken pipe\n");
+}
+
 // Binary data is neither written to a terminal nor packed data read from one, unless forced.
 TEST(CommandLine, TerminalsAreRefused)
 {

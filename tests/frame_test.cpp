@@ -204,27 +204,33 @@ TEST_F(Frame, InputChangedWhileReadIsAReadError)
     }
 }
 
-// A file of several chunks is read ahead while the last chunk packs, where there are
-// threads for it: the same bytes as on one thread, every chunk plotted, and a refusal in
-// the last chunk still found.
+// A file of several chunks is read ahead while the last chunk packs, and its output
+// written while the next one packs, where there are threads for it: the same bytes as on
+// one thread, every chunk plotted, and a refusal in the last chunk still found. A file of
+// whole chunks ends in one whose output comes as it is fed; a part chunk's comes only at
+// the end.
 TEST_F(Frame, ALargeFilePacksAsOnOneThread)
 {
     std::mt19937 rng(11);
-    Bytes input(3 * chunkSize + 12345);
-    for (auto& b : input) b = static_cast<std::uint8_t>(rng() % 3);
-    putFile(dir / "big", input);
+    Bytes input;
     const FileOperation pack{"", ".gz2", gzip2Step}, restore{".gz2", ".out", ungzip2Step};
-    Bytes packedOnOne;
-    for (const unsigned threads : {1u, 0u}) {
-        SCOPED_TRACE(std::to_string(threads) + " threads");
-        setWorkThreads(threads);
-        plotted.clear();
-        ASSERT_TRUE(runFileOperation(pack, dir / "big", plot));
-        EXPECT_EQ(plotted, std::vector<Counts>{countValues(Vals(input.begin(), input.end()), 256)});
-        if (threads == 1) packedOnOne = getFile(dir / "big.gz2");
-        EXPECT_EQ(getFile(dir / "big.gz2"), packedOnOne);
-        ASSERT_TRUE(runFileOperation(restore, dir / "big", plot));
-        EXPECT_EQ(getFile(dir / "big.out"), input);
+    for (const std::size_t size : {3 * chunkSize, 3 * chunkSize + 12345}) {
+        input.resize(size);
+        for (auto& b : input) b = static_cast<std::uint8_t>(rng() % 3);
+        putFile(dir / "big", input);
+        Bytes packedOnOne;
+        // One thread; three, the fewest that write beside the packing; every core.
+        for (const unsigned threads : {1u, 3u, 0u}) {
+            SCOPED_TRACE(std::to_string(size) + " bytes, " + std::to_string(threads) + " threads");
+            setWorkThreads(threads);
+            plotted.clear();
+            ASSERT_TRUE(runFileOperation(pack, dir / "big", plot));
+            EXPECT_EQ(plotted, std::vector<Counts>{countValues(Vals(input.begin(), input.end()), 256)});
+            if (threads == 1) packedOnOne = getFile(dir / "big.gz2");
+            EXPECT_EQ(getFile(dir / "big.gz2"), packedOnOne);
+            ASSERT_TRUE(runFileOperation(restore, dir / "big", plot));
+            EXPECT_EQ(getFile(dir / "big.out"), input);
+        }
     }
     input[input.size() - 100] = 3;
     putFile(dir / "big", input);

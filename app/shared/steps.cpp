@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "shared/platform.h"
 #include "shared/work_threads.h"
@@ -35,6 +36,35 @@ Counts countsOf(const zorbaton_stream* s)
     return {};
 }
 
+// The library's output gathered while it packs a chunk, and written out while it packs
+// the next, in the order it came: where writing costs the system a copy (a file, a pipe),
+// as much time as packing on every core.
+class WriteBehind {
+public:
+    explicit WriteBehind(Sink& out) : out_(out) {}
+    static int take(void* user, const void* data, std::size_t size)
+    {
+        auto& gathered = static_cast<WriteBehind*>(user)->gathered_;
+        gathered.insert(gathered.end(), static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
+        return 0;
+    }
+    // What was gathered becomes the next to write; what was to write must be written.
+    void turn()
+    {
+        std::swap(gathered_, writing_);
+        gathered_.clear();
+    }
+    void write()
+    {
+        if (!writing_.empty()) out_.write(writing_.data(), writing_.size());
+        writing_.clear();
+    }
+
+private:
+    Sink& out_;
+    std::vector<std::uint8_t> gathered_, writing_;
+};
+
 enum class Plots { before, after, never };  // packing plots its input, "ungzip3" its output
 
 // Whether the next chunk is read while the library packs the last: where reading is as
@@ -43,6 +73,8 @@ enum class Plots { before, after, never };  // packing plots its input, "ungzip3
 // others little: it mostly waits on memory while they compute. Of a stream no more is
 // read than the answer needs, as the programs after this one may read the rest.
 constexpr unsigned leastThreadsToReadAhead = 2;
+// A writer beside the reader and the library, from three cores on.
+constexpr unsigned leastThreadsToWriteBehind = 3;
 bool readsAhead(bool pack, const Source& in, unsigned threads)
 {
     return pack && threads >= leastThreadsToReadAhead && in.file() != nullptr &&
@@ -53,27 +85,38 @@ bool runFormat(bool pack, zorbaton_format format, Plots plots, Source& in, Sink&
 {
     const unsigned threads = workThreadCount();
     const bool ahead = readsAhead(pack, in, threads);
-    const Stream s(pack ? zorbaton_pack_new(format, toSink, &out) : zorbaton_restore_new(format, toSink, &out));
-    if (!s || zorbaton_stream_threads(s.get(), ahead && threads > 2 ? threads - 1 : threads) != ZORBATON_OK) {
+    // The output is written beside the packing where the cores leave a thread for it.
+    const bool behind = ahead && threads >= leastThreadsToWriteBehind && out.slowWrites();
+    WriteBehind gathered(out);
+    const zorbaton_write_fn write = behind ? WriteBehind::take : toSink;
+    void* const user = behind ? static_cast<void*>(&gathered) : &out;
+    const unsigned helpers = (ahead ? 1 : 0) + (behind ? 1 : 0);
+    const Stream s(pack ? zorbaton_pack_new(format, write, user) : zorbaton_restore_new(format, write, user));
+    if (!s || zorbaton_stream_threads(s.get(), threads > helpers + 1 ? threads - helpers : threads) != ZORBATON_OK) {
         report(ZORBATON_NO_MEMORY);
         return false;
     }
     // The window reads the whole input, also past a refusal: the plot shows every value.
     // With no one to draw it, reading stops as soon as the answer is known: at a refusal,
-    // or at a write that failed.
+    // or at a write that failed (written behind: a chunk later).
     ReadBuffer chunk = readBuffer(chunkSize);
     ReadBuffer next = ahead ? readBuffer(chunkSize) : nullptr;
-    Cores reader;  // part 0 feeds, on this thread; part 1 reads the next chunk
-    reader.set(ahead ? 2 : 1);
+    // Part 0 feeds, on this thread; part 1 reads the next chunk, part 2 writes what the
+    // last one gave.
+    Cores helped;
+    helped.set(1 + helpers);
     zorbaton_status status = ZORBATON_OK;
     for (std::size_t n = in.read(chunk.get(), chunkSize); n > 0;) {
         std::size_t read = 0;
-        reader.run(ahead ? 2 : 1, [&](unsigned part) {
+        helped.run(1 + helpers, [&](unsigned part) {
             if (part == 0)
                 status = zorbaton_feed(s.get(), chunk.get(), n);
-            else
+            else if (part == 1)
                 read = in.read(next.get(), chunkSize);
+            else
+                gathered.write();
         });
+        gathered.turn();
         if (!plot && (status != ZORBATON_OK || out.failed())) break;
         if (ahead) {
             std::swap(chunk, next);
@@ -82,10 +125,13 @@ bool runFormat(bool pack, zorbaton_format format, Plots plots, Source& in, Sink&
             n = in.read(chunk.get(), chunkSize);
         }
     }
+    gathered.write();  // the last chunk's output
     if (in.failed()) return false;
     if (!plot && out.failed()) return true;  // the frame says why
     // Finished also after a refusal: the end settles the counts too (a last byte alone).
     const zorbaton_status finished = zorbaton_finish(s.get());
+    gathered.turn();
+    gathered.write();
     if (status == ZORBATON_OK) status = finished;
     if (plot && (plots == Plots::before || (plots == Plots::after && status == ZORBATON_OK))) plot(countsOf(s.get()));
     if (status == ZORBATON_OK) return true;

@@ -155,6 +155,12 @@ FdSink::~FdSink()
 
 bool FdSink::writeSome(const std::uint8_t* data, std::size_t size) { return writeFully(fd_, data, size); }
 
+bool FdSink::slowWrites() const
+{
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
 bool FdSink::commit()
 {
     if (failed()) return false;

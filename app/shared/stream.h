@@ -66,6 +66,9 @@ public:
     // standard output and memory.
     int error() const { return error_; }
     virtual std::string name() const { return {}; }
+    // Whether a write takes the system's time, a copy into a file or a pipe, so that
+    // writing beside the work pays; not for memory, nor for a device such as /dev/null.
+    virtual bool slowWrites() const { return false; }
 
 protected:
     virtual bool writeSome(const std::uint8_t* data, std::size_t size) = 0;
@@ -112,6 +115,7 @@ public:
     explicit FileSink(const std::string& path, const OutputRules& rules = {});
     bool commit() override;
     std::string name() const override { return path_; }
+    bool slowWrites() const override { return true; }
 
 protected:
     bool writeSome(const std::uint8_t* data, std::size_t size) override;
@@ -131,6 +135,7 @@ public:
     FdSink& operator=(const FdSink&) = delete;
     bool commit() override;
     std::string name() const override { return name_; }
+    bool slowWrites() const override;
 
 protected:
     bool writeSome(const std::uint8_t* data, std::size_t size) override;
