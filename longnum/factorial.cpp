@@ -42,40 +42,46 @@ void wordProduct(const std::vector<mp_limb_t>& words, std::size_t first, std::si
     mpz_mul(out.get(), out.get(), high.get());
 }
 
-// How many zeros n! ends in: its factors 5 (Legendre), each met by one of its more
-// numerous factors 2.
-std::int64_t trailingZeros(std::int64_t n)
+// The exponent of the prime p in n! (Legendre): the sum of n / p^i.
+std::int64_t exponentIn(std::int64_t n, std::int64_t p)
 {
-    std::int64_t fives = 0;
-    for (std::int64_t p = 5; p <= n; p *= 5) fives += n / p;
-    return fives;
+    std::int64_t e = 0;
+    for (std::int64_t q = n / p; q > 0; q /= p) e += q;
+    return e;
 }
 
-// The odd primes up to n, but 5, each with its exponent in n! (Legendre: the sum of
-// n / p^i), into the words of A_k, the product of the primes whose exponent has bit k
-// set: words[k], of primes multiplied in a limb while they fit.
+// How many zeros n! ends in: its factors 5, each met by one of its more numerous 2s.
+std::int64_t trailingZeros(std::int64_t n) { return exponentIn(n, 5); }
+
+// The primes up to n with their exponents in n! / 10^trailingZeros(n): 2 with those the
+// zeros leave, none of 5, and every other with its own, into the words of A_k, the
+// product of the primes whose exponent has bit k set: words[k], of primes multiplied in
+// a limb while they fit.
 std::vector<std::vector<mp_limb_t>> exponentWords(std::int64_t n)
 {
-    std::vector<bool> composite(static_cast<std::size_t>((n + 1) / 2));  // of 2 i + 1
-    for (std::int64_t p = 3; p * p <= n; p += 2)
-        if (!composite[static_cast<std::size_t>(p / 2)])
-            for (std::int64_t m = p * p; m <= n; m += 2 * p) composite[static_cast<std::size_t>(m / 2)] = true;
     std::vector<std::vector<mp_limb_t>> words;
     std::vector<mp_limb_t> word;
-    for (std::int64_t p = 3; p <= n; p += 2) {
-        if (composite[static_cast<std::size_t>(p / 2)] || p == 5) continue;
-        std::int64_t e = 0;
-        for (std::int64_t q = n / p; q > 0; q /= p) e += q;
+    const auto add = [&](std::int64_t p, std::int64_t e) {
         for (std::size_t k = 0; e != 0; ++k, e >>= 1) {
             if ((e & 1) == 0) continue;
-            if (k >= words.size()) words.resize(k + 1), word.resize(k + 1, 1);
+            if (k >= words.size()) {
+                words.resize(k + 1);
+                word.resize(k + 1, 1);
+            }
             if (word[k] > ~mp_limb_t{0} / static_cast<mp_limb_t>(p)) {
                 words[k].push_back(word[k]);
                 word[k] = 1;
             }
             word[k] *= static_cast<mp_limb_t>(p);
         }
-    }
+    };
+    add(2, exponentIn(n, 2) - trailingZeros(n));
+    std::vector<bool> composite(static_cast<std::size_t>((n + 1) / 2));  // of 2 i + 1
+    for (std::int64_t p = 3; p * p <= n; p += 2)
+        if (!composite[static_cast<std::size_t>(p / 2)])
+            for (std::int64_t m = p * p; m <= n; m += 2 * p) composite[static_cast<std::size_t>(m / 2)] = true;
+    for (std::int64_t p = 3; p <= n; p += 2)
+        if (!composite[static_cast<std::size_t>(p / 2)] && p != 5) add(p, exponentIn(n, p));
     for (std::size_t k = 0; k < words.size(); ++k) words[k].push_back(word[k]);
     return words;
 }
@@ -122,22 +128,22 @@ std::vector<Mpz> exponentProducts(const std::vector<std::vector<mp_limb_t>>& wor
     return a;
 }
 
-// n! / 10^trailingZeros(n) from its primes. n! = 2^e2 5^e5 3^e3 7^e7 ..., and the zeros
-// take trailingZeros(n) = e5 of the 2s and all the 5s. With A_k the product of the other
-// primes whose exponent has bit k set, the rest is the product of the A_k^(2^k), that is
-// A_0 (A_1 (A_2 (...)^2)^2)^2 (by induction on the highest bit: with x the product for
-// the exponents' bits above k, A_k x^2 is that for the bits from k). The chain ends in a
-// square of half the number, where a tree of factors ends in a product of two halves,
-// and each prime is multiplied in once for each bit of its exponent rather than each
-// factor once. Each step runs on all the parts; its last steps hold nearly all its work,
-// and move the bar by the bits they add.
+// n! / 10^trailingZeros(n) from its primes. n! = 2^e2 3^e3 5^e5 7^e7 ..., and the zeros
+// take trailingZeros(n) = e5 of the 2s and all the 5s. With A_k the product of the
+// primes whose exponent, so taken, has bit k set, the number is the product of the
+// A_k^(2^k), that is A_0 (A_1 (A_2 (...)^2)^2)^2 (by induction on the highest bit: with
+// x the product for the exponents' bits above k, A_k x^2 is that for the bits from k).
+// The chain ends in a square of half the number, where a tree of factors ends in a
+// product of two halves, and each prime is multiplied in once for each bit of its
+// exponent rather than each factor once. Each step runs on all the parts; its last steps
+// hold nearly all its work, and move the bar by the bits they make.
 Mpz primeFactorial(std::int64_t n, unsigned parts, Progress* progress, std::int64_t unitsOfProduct)
 {
     std::vector<Mpz> a = exponentProducts(exponentWords(n), parts, progress);
-    const std::int64_t unitsOfPrimes = unitsOfProduct / 4;
+    const std::int64_t unitsOfPrimes = unitsOfProduct / 4, unitsOfChain = unitsOfProduct - unitsOfPrimes;
     if (progress != nullptr) progress->add(unitsOfPrimes);
     const double wholeBits = std::max(1.0, log2Factorial(n));
-    std::int64_t done = unitsOfPrimes;
+    std::int64_t chainDone = 0;
     Mpz x;
     mpz_set_ui(x.get(), 1);
     for (std::size_t k = a.size(); k-- > 0;) {
@@ -145,15 +151,11 @@ Mpz primeFactorial(std::int64_t n, unsigned parts, Progress* progress, std::int6
         if (mpz_cmp_ui(x.get(), 1) != 0) x = parallelMul(x, x, parts);
         x = parallelMul(x, a[k], parts);
         a[k].release();
-        const auto now = std::min(unitsOfProduct, unitsOfPrimes + static_cast<std::int64_t>(static_cast<double>(unitsOfProduct - unitsOfPrimes) *
-                                                                                             static_cast<double>(bitsOf(x)) / wholeBits));
-        if (progress != nullptr && now > done) progress->add(now - done);
-        done = std::max(done, now);
+        const auto reached = std::min(unitsOfChain, static_cast<std::int64_t>(static_cast<double>(unitsOfChain) * static_cast<double>(bitsOf(x)) / wholeBits));
+        if (progress != nullptr && reached > chainDone) progress->add(reached - chainDone);
+        chainDone = std::max(chainDone, reached);
     }
-    if (progress != nullptr) progress->add(unitsOfProduct - done);
-    std::int64_t twos = 0;
-    for (std::int64_t q = n / 2; q > 0; q /= 2) twos += q;
-    mpz_mul_2exp(x.get(), x.get(), static_cast<mp_bitcnt_t>(twos - trailingZeros(n)));
+    if (progress != nullptr) progress->add(unitsOfChain - chainDone);
     return x;
 }
 
