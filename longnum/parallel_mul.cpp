@@ -35,26 +35,36 @@ struct Limbs {
     mpz_srcptr get() const { return view; }
 };
 
-// Room for a number of 'size' limbs in out, zero, to be filled by copyAt and addAt and
-// closed by mpz_limbs_finish.
-mp_limb_t* zeroLimbs(Mpz& out, std::size_t size)
-{
-    mp_limb_t* limbs = mpz_limbs_write(out.get(), static_cast<mp_size_t>(size));
-    std::fill_n(limbs, size, mp_limb_t{0});
-    return limbs;
-}
+// A product put together from its parts at their limbs: each x B^s copied where no part
+// before it lies, or added in place where one does, with no shifted copy of either.
+class Joined {
+public:
+    // Room for the product of a and b, zero.
+    Joined(mpz_srcptr a, mpz_srcptr b)
+        : size_(mpz_size(a) + mpz_size(b)), limbs_(mpz_limbs_write(out_.get(), static_cast<mp_size_t>(size_)))
+    {
+        std::fill_n(limbs_, size_, mp_limb_t{0});
+    }
+    void copy(mpz_srcptr x, std::size_t s) { std::copy_n(mpz_limbs_read(x), mpz_size(x), limbs_ + s); }
+    // The sum still fits: the parts add up to the product.
+    void add(mpz_srcptr x, std::size_t s)
+    {
+        if (mpz_size(x) == 0) return;
+        [[maybe_unused]] const mp_limb_t carry = mpn_add(limbs_ + s, limbs_ + s, static_cast<mp_size_t>(size_ - s),
+                                                         mpz_limbs_read(x), static_cast<mp_size_t>(mpz_size(x)));
+        assert(carry == 0);
+    }
+    Mpz done()
+    {
+        mpz_limbs_finish(out_.get(), static_cast<mp_size_t>(size_));
+        return std::move(out_);
+    }
 
-// x B^s into zero limbs.
-void copyAt(mp_limb_t* limbs, mpz_srcptr x, std::size_t s) { std::copy_n(mpz_limbs_read(x), mpz_size(x), limbs + s); }
-
-// Adds x B^s to the number of 'size' limbs there, which the sum still fits.
-void addAt(mp_limb_t* limbs, std::size_t size, mpz_srcptr x, std::size_t s)
-{
-    if (mpz_size(x) == 0) return;
-    [[maybe_unused]] const mp_limb_t carry =
-        mpn_add(limbs + s, limbs + s, static_cast<mp_size_t>(size - s), mpz_limbs_read(x), static_cast<mp_size_t>(mpz_size(x)));
-    assert(carry == 0);
-}
+private:
+    Mpz out_;
+    std::size_t size_;
+    mp_limb_t* limbs_;
+};
 
 Mpz multiply(mpz_srcptr a, mpz_srcptr b, unsigned threads);
 
@@ -73,13 +83,10 @@ Mpz halvesTimes(mpz_srcptr a, mpz_srcptr b, unsigned threads)
     high = multiply(a1.get(), b, threads - half);
     other.join();
     // low and high B^s overlap: low is copied, high added to it.
-    Mpz out;
-    const std::size_t size = mpz_size(a) + mpz_size(b);
-    mp_limb_t* limbs = zeroLimbs(out, size);
-    copyAt(limbs, low.get(), 0);
-    addAt(limbs, size, high.get(), s);
-    mpz_limbs_finish(out.get(), static_cast<mp_size_t>(size));
-    return out;
+    Joined out(a, b);
+    out.copy(low.get(), 0);
+    out.add(high.get(), s);
+    return out.done();
 }
 
 // x = x2 B^2s + x1 B^s + x0 at the points 0, 1, -1, -2 and infinity: x0, x0 + x1 + x2,
@@ -97,18 +104,6 @@ struct ThirdsAt {
         mpz_sub(minusTwo.get(), minusTwo.get(), x0.get());
     }
 };
-
-// x y of numbers of either sign, on the share of threads: the limbs' views hold sizes
-// only, so the product is of the sizes, and its sign set after.
-Mpz signedProduct(mpz_srcptr x, mpz_srcptr y, unsigned threads)
-{
-    mpz_t absX, absY;
-    mpz_roinit_n(absX, mpz_limbs_read(x), static_cast<mp_size_t>(mpz_size(x)));
-    mpz_roinit_n(absY, mpz_limbs_read(y), static_cast<mp_size_t>(mpz_size(y)));
-    Mpz out = multiply(absX, absY, threads);
-    if ((mpz_sgn(x) < 0) != (mpz_sgn(y) < 0)) mpz_neg(out.get(), out.get());
-    return out;
-}
 
 // Toom-3 for 5 to 8 threads: five products of a third of the size side by side, where
 // Karatsuba's three of half the size, on two threads each at the most, would take two
@@ -131,9 +126,9 @@ Mpz thirdsTimes(mpz_srcptr a, mpz_srcptr b, std::size_t s, unsigned threads)
         std::vector<std::unique_ptr<Worker>> others;
         for (unsigned i = 1; i < 5; ++i) {
             const unsigned share = threads / 5 + (i < threads % 5);
-            others.push_back(std::make_unique<Worker>([&, i, share] { w[i] = signedProduct(at[i].first, at[i].second, share); }));
+            others.push_back(std::make_unique<Worker>([&, i, share] { w[i] = multiply(at[i].first, at[i].second, share); }));
         }
-        w[0] = signedProduct(at[0].first, at[0].second, threads / 5);
+        w[0] = multiply(at[0].first, at[0].second, threads / 5);
         for (const auto& o : others) o->join();
     }
     // w holds r(0), r(1), r(-1), r(-2) and r(infinity), the product's values; each step
@@ -153,16 +148,13 @@ Mpz thirdsTimes(mpz_srcptr a, mpz_srcptr b, std::size_t s, unsigned threads)
     assert(mpz_sgn(c1.get()) >= 0 && mpz_sgn(c2.get()) >= 0 && mpz_sgn(c3.get()) >= 0);
 
     // c0 < B^2s and c4 B^4s side by side are copies; the rest is added at its limb.
-    Mpz out;
-    const std::size_t size = mpz_size(a) + mpz_size(b);
-    mp_limb_t* limbs = zeroLimbs(out, size);
-    copyAt(limbs, c0.get(), 0);
-    copyAt(limbs, c4.get(), 4 * s);
-    addAt(limbs, size, c1.get(), s);
-    addAt(limbs, size, c2.get(), 2 * s);
-    addAt(limbs, size, c3.get(), 3 * s);
-    mpz_limbs_finish(out.get(), static_cast<mp_size_t>(size));
-    return out;
+    Joined out(a, b);
+    out.copy(c0.get(), 0);
+    out.copy(c4.get(), 4 * s);
+    out.add(c1.get(), s);
+    out.add(c2.get(), 2 * s);
+    out.add(c3.get(), 3 * s);
+    return out.done();
 }
 
 Mpz multiply(mpz_srcptr a, mpz_srcptr b, unsigned threads)
@@ -173,19 +165,26 @@ Mpz multiply(mpz_srcptr a, mpz_srcptr b, unsigned threads)
         mpz_mul(out.get(), a, b);
         return out;
     }
+    // The splits read limbs, which hold sizes only: a product of a negative factor (one
+    // of Toom-3's values) is that of the sizes, its sign set after.
+    if (mpz_sgn(a) < 0 || mpz_sgn(b) < 0) {
+        const Limbs sizeA(a, 0), sizeB(b, 0);  // a square's stay one number: the same limbs
+        out = multiply(sizeA.get(), sizeB.get(), threads);
+        if ((mpz_sgn(a) < 0) != (mpz_sgn(b) < 0)) mpz_neg(out.get(), out.get());
+        return out;
+    }
     if (bitsA >= 2 * bitsB) return halvesTimes(a, b, threads);
     if (bitsB >= 2 * bitsA) return halvesTimes(b, a, threads);
-    const std::size_t third = (std::max(bitsA, bitsB) / 3 + GMP_NUMB_BITS - 1) / GMP_NUMB_BITS;
     if (threads >= 5 && threads <= 8 && 3 * std::min(bitsA, bitsB) >= 2 * std::max(bitsA, bitsB))
-        return thirdsTimes(a, b, third, threads);
+        return thirdsTimes(a, b, (std::max(bitsA, bitsB) / 3 + GMP_NUMB_BITS - 1) / GMP_NUMB_BITS, threads);
     // a = a1 B^s + a0 and b = b1 B^s + b0.
     const std::size_t s = halfCut(std::max(bitsA, bitsB));
     const Limbs a0(a, 0, s), a1(a, s), b0(b, 0, s), b1(b, s);
+    const bool square = sameNumber(a, b);
     Mpz sumA, sumB;
     mpz_add(sumA.get(), a0.get(), a1.get());
-    if (!sameNumber(a, b)) mpz_add(sumB.get(), b0.get(), b1.get());
-    const Limbs sums(sumA.get(), 0), otherSums(sumB.get(), 0);
-    mpz_srcptr bSum = sameNumber(a, b) ? sums.get() : otherSums.get();  // a square's middle is squared
+    if (!square) mpz_add(sumB.get(), b0.get(), b1.get());
+    mpz_srcptr bSum = square ? sumA.get() : sumB.get();  // a square's middle is squared
 
     // Three thirds of the budget; two threads run the low product beside the high one,
     // then the middle.
@@ -195,11 +194,11 @@ Mpz multiply(mpz_srcptr a, mpz_srcptr b, unsigned threads)
         Worker lowThread([&] { mpz_mul(low.get(), a0.get(), b0.get()); });
         mpz_mul(high.get(), a1.get(), b1.get());
         lowThread.join();
-        mpz_mul(middle.get(), sums.get(), bSum);
+        mpz_mul(middle.get(), sumA.get(), bSum);
     } else {
         Worker lowThread([&] { low = multiply(a0.get(), b0.get(), shares); });
         Worker highThread([&] { high = multiply(a1.get(), b1.get(), shares); });
-        middle = multiply(sums.get(), bSum, threads - 2 * shares);
+        middle = multiply(sumA.get(), bSum, threads - 2 * shares);
         lowThread.join();
         highThread.join();
     }
@@ -209,14 +208,12 @@ Mpz multiply(mpz_srcptr a, mpz_srcptr b, unsigned threads)
     // high B^2s side by side are a copy of each, and the middle is added to them.
     mpz_sub(middle.get(), middle.get(), high.get());
     mpz_sub(middle.get(), middle.get(), low.get());
-    const std::size_t size = mpz_size(a) + mpz_size(b);
-    mp_limb_t* limbs = zeroLimbs(out, size);
-    copyAt(limbs, low.get(), 0);
-    copyAt(limbs, high.get(), 2 * s);
+    Joined joined(a, b);
+    joined.copy(low.get(), 0);
+    joined.copy(high.get(), 2 * s);
     low.release(), high.release();
-    addAt(limbs, size, middle.get(), s);
-    mpz_limbs_finish(out.get(), static_cast<mp_size_t>(size));
-    return out;
+    joined.add(middle.get(), s);
+    return joined.done();
 }
 
 }  // namespace

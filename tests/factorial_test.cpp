@@ -129,7 +129,7 @@ TEST(Factorial, EveryPartCountGivesGnuMpsDigits)
 // Products split over threads: balanced ones by Karatsuba (with two threads: two of the
 // three, then the third) or, on 5 to 8 threads, by Toom-3, whose values at -1 and -2
 // take either sign, unbalanced ones by halves of the larger factor, each budget divided
-// again below; every product must be GNU MP's own.
+// again below, of factors of either sign; every product must be GNU MP's own.
 TEST(ParallelMul, EverySplitGivesGnuMpsProduct)
 {
     gmp_randstate_t random;
@@ -151,6 +151,11 @@ TEST(ParallelMul, EverySplitGivesGnuMpsProduct)
             Mpz square;  // one number twice: squared, its sums made once
             mpz_mul(square.get(), a.get(), a.get());
             EXPECT_EQ(mpz_cmp(parallelMul(a, a, threads).get(), square.get()), 0);
+            Mpz negative, negated;  // a factor below 0, as Toom-3's values may be
+            mpz_neg(negative.get(), a.get());
+            mpz_neg(negated.get(), expected.get());
+            EXPECT_EQ(mpz_cmp(parallelMul(negative, b, threads).get(), negated.get()), 0);
+            EXPECT_EQ(mpz_cmp(parallelMul(negative, negative, threads).get(), square.get()), 0);
         }
     // Halves read in place: a half of zero limbs (a power of two), one whose top limbs
     // are zero (a run of ones far above a 1), and all ones, whose halves' sums carry.
