@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
+#include <cassert>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -231,20 +231,28 @@ private:
         cores_.run(pieces, [&](unsigned k) {
             Piece& piece = pieces_[k];
             const std::size_t from = std::min(n, k * each), to = std::min(n, from + each);
-            const std::uint8_t* p = data + from;
             const std::size_t size = to - from;
-            const std::size_t first = static_cast<std::size_t>(std::find_if(p, p + size, [](std::uint8_t b) { return b != 0; }) - p);
-            piece.hasOne = first < size;
-            piece.lead = 8 * static_cast<std::uint64_t>(first) + (piece.hasOne ? static_cast<unsigned>(std::countr_zero(p[first])) : 0);
-            piece.count = 0;
-            piece.trail = 0;
-            if (!piece.hasOne) return;
             if (piece.capacity < valuesRoom(size)) {
                 piece.capacity = valuesRoom(size);
                 piece.values = std::make_unique_for_overwrite<std::uint8_t[]>(piece.capacity);
             }
             // As if a code began at the piece: its first run is set right when joined.
-            piece.count = decode(p, size, piece.values.get(), piece.trail);
+            // The input is read this once, and what the piece starts with is learnt from
+            // the values it gave, never from the input again: the caller's bytes may
+            // change under us, and a second look could tell another story than the first.
+            piece.trail = 0;
+            piece.count = decode(data + from, size, piece.values.get(), piece.trail);
+            piece.hasOne = piece.count > 0;
+            if (!piece.hasOne) {
+                piece.lead = piece.trail;  // 0 bits only
+                piece.trail = 0;
+                return;
+            }
+            // The first run: its pairs of 0s as 2s, then a 0 for an odd one, or a 1.
+            const std::uint8_t* v = piece.values.get();
+            const std::size_t twos = static_cast<std::size_t>(std::find_if(v, v + piece.count, [](std::uint8_t x) { return x != 2; }) - v);
+            assert(twos < piece.count);  // every run ends in a 0 or a 1
+            piece.lead = 2 * static_cast<std::uint64_t>(twos) + (v[twos] == 0 ? 1 : 0);
         });
         static const std::vector<std::uint8_t> twos(outputChunk, 2);
         static constexpr std::uint8_t digits[2] = {0, 1};
