@@ -182,9 +182,11 @@ zorbaton_status oneShot(bool pack, zorbaton_format format, const void* src, std:
         } while (at < size && status == Status::ok);
         const Status finished = codec->finish();
         if (status == Status::ok) status = finished;
-        if (out.full()) return ZORBATON_DST_TOO_SMALL;
         const zorbaton_status result = toC(status);
-        if (result == ZORBATON_OK || (result == ZORBATON_DAMAGED && format == ZORBATON_GZ2)) *written = out.used();
+        const bool stands = result == ZORBATON_OK || (result == ZORBATON_DAMAGED && format == ZORBATON_GZ2);
+        // A refused input is refused whatever the room: more would not have helped.
+        if (out.full() && (stands || !isRefusal(result))) return ZORBATON_DST_TOO_SMALL;
+        if (stands) *written = out.used();
         return result;
     } catch (...) {
         return ZORBATON_NO_MEMORY;

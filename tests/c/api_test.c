@@ -461,6 +461,10 @@ static void test_one_shot(void)
         static const unsigned char unterminated[] = {0x0A};
         CHECK(zorbaton_pack(ZORBATON_GZ2, three, 3, packed, sizeof packed, &got, 1) == ZORBATON_NOT_TERNARY && got == 0);
         CHECK(zorbaton_restore(ZORBATON_GZ2, unterminated, 1, back, sizeof back, &got, 1) == ZORBATON_DAMAGED && got == 1 && back[0] == 0);
+        /* The refusal, not the room: more room would not have made it pack. */
+        make_ternary(input, 100000);
+        input[99999] = 3;
+        CHECK(zorbaton_pack(ZORBATON_GZ2, input, 100000, packed, 10, &got, 1) == ZORBATON_NOT_TERNARY && got == 0);
         CHECK(zorbaton_pack(ZORBATON_GZ2, NULL, 0, packed, 1, &got, 1) == ZORBATON_OK && got == 1 && packed[0] == 1);
         CHECK(zorbaton_pack(ZORBATON_GZ2, NULL, 0, NULL, 0, &got, 1) == ZORBATON_DST_TOO_SMALL);
         CHECK(zorbaton_pack(ZORBATON_GZ2, NULL, 1, packed, 1, &got, 1) == ZORBATON_MISUSE);
