@@ -194,6 +194,8 @@ class WholeNumbers(unittest.TestCase):
                 call()
         self.assertEqual(zorbaton.factorial(5, threads=2 ** 32 - 1), "120")  # any count: capped to the cores
         self.assertEqual(zorbaton.pack(2, b"\x02", threads=True), b"\x04")
+        for status in (2 ** 32, 2 ** 40, -2 ** 40, 2 ** 80):  # never the status of its low bits, "ok"
+            self.assertEqual(zorbaton._zorbaton.message(status), zorbaton._zorbaton.message(-1), status)
 
 
 class Streams(unittest.TestCase):
@@ -319,6 +321,11 @@ class Fork(unittest.TestCase):
         pid = os.fork()
         if pid == 0:
             try:
+                try:  # its threads are the parent's: it would wait for them for ever
+                    packer.feed(data)
+                    os._exit(3)
+                except RuntimeError:
+                    pass
                 del packer
                 ok = zorbaton.restore(2, zorbaton.pack(2, data, threads=4), threads=4) == data
                 with zorbaton.Packer(2, threads=3) as p:

@@ -361,6 +361,9 @@ typedef struct {
     PyObject_HEAD
     zorbaton_stream* s;
     PyThread_type_lock lock; /* one call at a time, whatever the threads */
+    unsigned long holder;    /* the thread in a call, while held is set; both under the GIL */
+    int held;
+    pid_t maker; /* the process that made it: a fork's child may only close it */
     int pack, fmt, eof;
     sink out;
 } Stream;
@@ -384,6 +387,7 @@ static int stream_init(Stream* self, PyObject* args, PyObject* kwargs, int pack)
     }
     self->pack = pack;
     self->fmt = fmt;
+    self->maker = getpid();
     self->s = (pack ? zorbaton_pack_new : zorbaton_restore_new)((zorbaton_format)fmt, sink_write, &self->out);
     if (self->s == NULL) {
         PyErr_NoMemory();
@@ -416,27 +420,59 @@ static void stream_dealloc(PyObject* o)
     Py_DECREF(type);
 }
 
+/* A call that would wait for ever: on the stream from the thread that is in a call on
+   it already (a signal's handler runs inside the call it interrupts), or in a fork's
+   child, whose copy of the lock may be held by a thread that the fork left behind. */
+static int deadlocked(Stream* self)
+{
+    if (self->maker != getpid()) {
+        PyErr_SetString(PyExc_RuntimeError,
+                        "zorbaton: the stream was made before fork(); the child may only close it: make a new one");
+        return 1;
+    }
+    if (self->held && self->holder == PyThread_get_thread_ident()) {
+        PyErr_SetString(PyExc_RuntimeError,
+                        "zorbaton: the stream is in the middle of a call on this thread (a signal's handler "
+                        "runs inside it); use the stream once that call has returned");
+        return 1;
+    }
+    return 0;
+}
+
 /* The object's lock, waited for without the GIL, as zlib's objects do. */
+static int take_lock(Stream* self)
+{
+    if (deadlocked(self)) return -1;
+    if (!PyThread_acquire_lock(self->lock, NOWAIT_LOCK)) {
+        Py_BEGIN_ALLOW_THREADS
+        PyThread_acquire_lock(self->lock, WAIT_LOCK);
+        Py_END_ALLOW_THREADS
+    }
+    self->holder = PyThread_get_thread_ident();
+    self->held = 1;
+    return 0;
+}
+
+static void leave(Stream* self)
+{
+    self->held = 0;
+    PyThread_release_lock(self->lock);
+}
+
 static int enter(Stream* self)
 {
     if (self->lock == NULL) {
         PyErr_SetString(PyExc_ValueError, "zorbaton: the stream was never made");
         return -1;
     }
-    if (!PyThread_acquire_lock(self->lock, NOWAIT_LOCK)) {
-        Py_BEGIN_ALLOW_THREADS
-        PyThread_acquire_lock(self->lock, WAIT_LOCK);
-        Py_END_ALLOW_THREADS
-    }
+    if (take_lock(self) < 0) return -1;
     if (self->s == NULL) {
-        PyThread_release_lock(self->lock);
+        leave(self);
         PyErr_SetString(PyExc_ValueError, "zorbaton: the stream is closed");
         return -1;
     }
     return 0;
 }
-
-static void leave(Stream* self) { PyThread_release_lock(self->lock); }
 
 static void close_stream(Stream* self)
 {
@@ -574,11 +610,19 @@ static PyObject* stream_close(PyObject* o, PyObject* unused)
     Stream* self = (Stream*)o;
     (void)unused;
     if (self->lock == NULL) Py_RETURN_NONE;
-    Py_BEGIN_ALLOW_THREADS
-    PyThread_acquire_lock(self->lock, WAIT_LOCK);
-    Py_END_ALLOW_THREADS
+    if (self->maker != getpid()) {
+        /* The child's copy: freed where no call of the parent's was in it at the fork, which
+           never waits for the threads left behind; else only let go. */
+        if (PyThread_acquire_lock(self->lock, NOWAIT_LOCK)) {
+            if (self->s != NULL) close_stream(self);
+            PyThread_release_lock(self->lock);
+        }
+        self->s = NULL;
+        Py_RETURN_NONE;
+    }
+    if (take_lock(self) < 0) return NULL;
     if (self->s != NULL) close_stream(self);
-    PyThread_release_lock(self->lock);
+    leave(self);
     Py_RETURN_NONE;
 }
 
@@ -680,8 +724,12 @@ static PyObject* py_set_errors(PyObject* self, PyObject* args)
 /* A status's text by one of the library's tables of them. */
 static PyObject* status_text(PyObject* arg, const char* (*text)(zorbaton_status))
 {
-    long status = PyLong_AsLong(arg);
+    int overflow;
+    long status = PyLong_AsLongAndOverflow(arg, &overflow);
     if (status == -1 && PyErr_Occurred()) return NULL;
+    /* A number past an int is no status, and is answered as one the library does not
+       know, never as the status its low bits would make. */
+    if (overflow != 0 || status < INT_MIN || status > INT_MAX) status = -1;
     return PyUnicode_FromString(text((zorbaton_status)status));
 }
 
