@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -22,6 +23,8 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+
+#include "left_work.h"
 
 namespace Module1 {
 
@@ -66,12 +69,13 @@ public:
         if (job_->error) std::rethrow_exception(std::exchange(job_->error, nullptr));
     }
 
-    // Leaves work that was told to stop to end on its own, with no one waiting for it:
-    // all it uses must be its own (its function holds it), as this object may go first.
-    // Work that had no thread is not run at all.
+    // Leaves work that was told to stop to end on its own, with no one here waiting for
+    // it: all it uses must be its own (its function holds it), as this object may go
+    // first. Its thread is joined at the latest when the code goes (LeftWork). Work that
+    // had no thread is not run at all.
     void detach()
     {
-        if (thread_.joinable()) thread_.detach();
+        if (thread_.joinable()) LeftWork::here().keep(std::move(thread_), std::shared_ptr<const std::atomic<bool>>(job_, &job_->ended));
     }
 
 private:
@@ -84,9 +88,11 @@ private:
             } catch (...) {
                 error = std::current_exception();
             }
+            ended.store(true, std::memory_order_release);
         }
         std::function<void()> work;
         std::exception_ptr error;
+        std::atomic<bool> ended{false};
     };
 
     std::shared_ptr<Job> job_;
