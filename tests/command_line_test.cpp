@@ -65,8 +65,9 @@ std::string slurp(const std::string& path)
 Outcome zorbaton(const TempDir& dir, const std::string& args, const std::string& input = "")
 {
     std::ofstream(dir / ".in", std::ios::binary) << input;
-    const std::string command = "cd '" + dir.path().string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb '" +
-                                ZORBATON_BINARY + "' " + args + " <.in >.stdout 2>.stderr";
+    // The redirections of args come after these, and win: "-c t >> log" writes to log.
+    const std::string command = "cd '" + dir.path().string() + "' && { env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb '" +
+                                ZORBATON_BINARY + "' " + args + "; } <.in >.stdout 2>.stderr";
     const int status = std::system(command.c_str());
     Outcome run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir / ".stdout"), slurp(dir / ".stderr")};
     for (const char* f : {".in", ".stdout", ".stderr"}) std::remove((dir / f).c_str());
@@ -300,6 +301,20 @@ TEST(CommandLine, EachCaseAsTheWindowWouldHaveIt)
         {"-o onto a folder", "gzip2 -o folder t", "", 1, "zorbaton: folder: ошибка записи файла: Is a directory\n", "", {}},
         {"-f -o onto a folder", "gzip2 -f -o folder t", "", 1, "zorbaton: folder: ошибка записи файла: Is a directory\n", "", {}},
         {"-o onto standard output", "gzip2 -o /dev/stdout t", "", 0, "", text(hex("66")), {}},
+        {"-o onto standard output that appends", "gzip2 -o /dev/stdout t >> log", "", 0, "", "", {{"log", hex("FF 66")}}},
+        {"by any name for it, and the factorial too", "factorial -o /proc/self/fd/1 5 >> log", "", 0, "", "",
+         {{"log", Bytes{0xFF, '1', '2', '0'}}}},
+        {"a refused input leaves it as it was", "gzip2 -o /dev/fd/1 bad >> log", "", 1, "zorbaton: bad: 0-2\n", "",
+         {{"log", hex("FF")}}},
+        {"a descriptor onto a file that stands is kept", "gzip2 -o /dev/stdout t 1<> log", "", 1,
+         "zorbaton: /dev/stdout: already exists; -f replaces it\n", "", {{"log", hex("FF")}}},
+        {"and written with -f once whole", "gzip2 -f -o /dev/stdout t 1<> old.gz2", "", 0, "", "", {{"old.gz2", hex("66")}}},
+        {"-f -o through a link keeps its file when the input is refused", "gzip2 -f -o tolink.gz2 bad", "", 1,
+         "zorbaton: bad: 0-2\n", "", {{"old.gz2", hex("FF FF")}}},
+        {"-c never into the input itself", "ungzip2 -c p.gz2 >> p.gz2", "", 1,
+         "zorbaton: (standard output): is the input; it is never replaced by its own output\n", "", {{"p.gz2", hex("66")}}},
+        {"nor from standard input", "gzip2 < one >> one", "", 1,
+         "zorbaton: (standard output): is the input; it is never replaced by its own output\n", "", {{"one", hex("01")}}},
         {"the reason of a full disk", "gzip2 -o /dev/full t", "", 1,
          "zorbaton: /dev/full: ошибка записи файла: No space left on device\n", "", {}},
         {"a failed write names the output", "gzip2 -o nowhere/x t", "", 1,
@@ -359,6 +374,7 @@ TEST(CommandLine, EachCaseAsTheWindowWouldHaveIt)
         std::filesystem::create_hard_link(dir / "t", dir / "thard");
         putFile(dir / "same", hex("01"));
         std::filesystem::create_hard_link(dir / "same", dir / "same.gz2");
+        putFile(dir / "log", hex("FF"));
         const Outcome run = zorbaton(dir, c.args, c.input);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.err);

@@ -163,19 +163,27 @@ std::string refusal(const CommandOptions& o)
     return {};
 }
 
-// Standard output, unless it was closed when the program started: then what goes there
-// fails, rather than vanish into the /dev/null put in its place.
-std::unique_ptr<Sink> standardOutput()
-{
-    constexpr const char* name = "(standard output)";
-    if (closedAtStart(STDOUT_FILENO)) return std::make_unique<FailedSink>(EBADF, name);
-    return std::make_unique<FdSink>(STDOUT_FILENO, false, name);
-}
-
 // Whether a file is the input itself: the same file through any name or link.
 bool isInput(const struct stat& st, const struct stat* input)
 {
     return input != nullptr && st.st_dev == input->st_dev && st.st_ino == input->st_ino;
+}
+
+constexpr const char* itself = "is the input; it is never replaced by its own output";
+
+// Standard output, unless it was closed when the program started: then what goes there
+// fails, rather than vanish into the /dev/null put in its place. Never the input itself,
+// which would read its own output back and grow without end (-c f.gz2 >> f.gz2).
+std::unique_ptr<Sink> standardOutput(const struct stat* input = nullptr, TerminalReports* reports = nullptr)
+{
+    constexpr const char* name = "(standard output)";
+    if (closedAtStart(STDOUT_FILENO)) return std::make_unique<FailedSink>(EBADF, name);
+    struct stat st {};
+    if (reports != nullptr && ::fstat(STDOUT_FILENO, &st) == 0 && isInput(st, input)) {
+        reports->say(name, itself);
+        return nullptr;
+    }
+    return std::make_unique<FdSink>(STDOUT_FILENO, false, name);
 }
 
 // The output of a name, under -f's rule: a file that stands is replaced only with it, and
@@ -189,7 +197,6 @@ std::unique_ptr<Sink> outputFile(const std::string& path, const struct stat* inp
         reports.say(path, why);
         return nullptr;
     };
-    constexpr const char* itself = "is the input; it is never replaced by its own output";
     if (there && isInput(st, input)) return refused(itself);
     if (o.output) {
         std::optional<int> fd = openDirect(path);
@@ -203,11 +210,20 @@ std::unique_ptr<Sink> outputFile(const std::string& path, const struct stat* inp
                 ::close(*fd);
                 return refused(itself);
             }
-            // A file reached through a link is written into as it stands, from its start.
-            if (S_ISREG(st.st_mode) && ::ftruncate(*fd, 0) != 0) {
-                const int error = errno;
-                ::close(*fd);
-                return std::make_unique<FailedSink>(error, path);
+            if (S_ISREG(st.st_mode)) {
+                // A file reached through a descriptor or a link is a file that stands. Where
+                // the descriptor appends, or nothing stands past its offset, nothing is lost
+                // by writing as the bytes come, as -c writes; else only with -f, and only
+                // once the output is whole.
+                const int flags = ::fcntl(*fd, F_GETFL);
+                const off_t at = ::lseek(*fd, 0, SEEK_CUR);
+                if ((flags >= 0 && (flags & O_APPEND) != 0) || (at >= 0 && at >= st.st_size))
+                    return std::make_unique<FdSink>(*fd, true, path);
+                if (!o.force) {
+                    ::close(*fd);
+                    return refused("already exists; -f replaces it");
+                }
+                return std::make_unique<StagedSink>(*fd, path);
             }
             return std::make_unique<FdSink>(*fd, true, path);
         }
@@ -243,7 +259,7 @@ bool runOnFile(const CommandOptions& o, const std::string& name, TerminalReports
                     [&](const Source& in) -> std::unique_ptr<Sink> {
                         if (o.test || o.list) return std::make_unique<CountingSink>(restored);
                         if (o.output) return outputFile(*o.output, in.file(), o, reports);
-                        if (names.standard || o.toStdout) return standardOutput();
+                        if (names.standard || o.toStdout) return standardOutput(in.file(), &reports);
                         if (names.base.empty()) return std::make_unique<FailedSink>();
                         return outputFile(names.base + op.file.outSuffix, in.file(), o, reports);
                     }};

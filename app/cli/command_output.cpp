@@ -1,12 +1,17 @@
 #include "cli/command_output.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "shared/cleanup.h"
+#include "shared/write_fully.h"
 
 namespace Module1 {
 
@@ -31,6 +36,58 @@ std::optional<int> openDirect(const std::string& path)
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return std::nullopt;
     return ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+}
+
+namespace {
+
+// An unnamed file where the temporary files go, for what is gathered before it is put in
+// place: it has no name, so nothing is left of it however the program ends.
+int unnamedStage()
+{
+    const char* folder = std::getenv("TMPDIR");
+    int fd = ::open(folder != nullptr && *folder != '\0' ? folder : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) fd = ::memfd_create("zorbaton", MFD_CLOEXEC);  // no such folder, or none that takes unnamed files
+    return fd;
+}
+
+}  // namespace
+
+StagedSink::StagedSink(int fd, std::string name) : fd_(fd), name_(std::move(name))
+{
+    stage_ = unnamedStage();
+    if (stage_ < 0) fail(errno);
+}
+
+StagedSink::~StagedSink()
+{
+    if (stage_ >= 0) ::close(stage_);
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool StagedSink::writeSome(const std::uint8_t* data, std::size_t size) { return writeFully(stage_, data, size); }
+
+bool StagedSink::commit()
+{
+    if (failed()) return false;
+    // From the descriptor's offset, as a shell's redirection would write.
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    bool put = at >= 0 && ::ftruncate(fd_, at) == 0;
+    std::vector<std::uint8_t> buffer(chunkSize);
+    for (off_t from = 0; put;) {
+        const ssize_t n = ::pread(stage_, buffer.data(), buffer.size(), from);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            put = n == 0;
+            break;
+        }
+        put = writeFully(fd_, buffer.data(), static_cast<std::size_t>(n));
+        from += n;
+    }
+    int error = put ? 0 : errno;
+    // The last bytes may fail only at close, as into any file.
+    if (::close(std::exchange(fd_, -1)) != 0 && error == 0) error = errno;
+    if (!put || error != 0) fail(error != 0 ? error : EIO);
+    return !failed();
 }
 
 }  // namespace Module1
