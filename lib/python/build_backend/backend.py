@@ -15,7 +15,7 @@ import tomllib
 import zipfile
 
 HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-PACKAGE = ["__init__.py", "__init__.pyi", "__main__.py", "_file.py", "py.typed"]
+PACKAGE = ["__init__.py", "__init__.pyi", "__main__.py", "_file.py", "_output.py", "py.typed"]
 SYSTEM_LIBDIRS = {"/usr/lib", "/lib", "/usr/lib64", "/usr/lib/" + (sysconfig.get_config_var("MULTIARCH") or "")}
 
 

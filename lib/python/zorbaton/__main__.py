@@ -2,11 +2,14 @@
 is installed. The same bytes, messages and exit statuses as zorbaton's: 0 when every file
 ended in "ok", 1 otherwise, 2 for a wrong command line."""
 
+import errno
 import os
+import signal
+import stat
 import sys
 
 import zorbaton
-from zorbaton._file import drop_hidden, give_name, hidden_beside
+from zorbaton import _output
 
 USAGE = """usage: python3 -m zorbaton SUBCOMMAND [OPTIONS] [FILE]...
        python3 -m zorbaton factorial [-o FILE] N
@@ -37,7 +40,7 @@ SUBCOMMANDS = {"gzip2": (True, 2), "gzip3": (True, 3), "gzip4": (True, 4),
 FLAGS = {"c": "stdout", "f": "force", "k": "keep", "t": "test", "q": "quiet", "v": "verbose"}
 WITH_VALUE = {"o": "output", "T": "threads"}
 CHUNK = 4 << 20  # bytes read at a time: a batch for every core
-STDIN, STDOUT = "(standard input)", "(standard output)"
+STDOUT = "(standard output)"
 OUT_OF_RANGE = 6  # the library's ZORBATON_OUT_OF_RANGE, for an n past every C type
 
 
@@ -108,7 +111,7 @@ def parse(argv):
 
 
 def say(o, name, text):
-    if not o.quiet:
+    if not o.quiet and 2 not in _output.closed_at_start and sys.stderr is not None:
         print("zorbaton: %s: %s" % (name, text), file=sys.stderr)
 
 
@@ -116,7 +119,18 @@ def why(e):
     return e.strerror or str(e)
 
 
-def refusal(o, packing):
+def to_stdout(o, text):
+    """Text to standard output, checked as every output is; True when it went."""
+    try:
+        writer = _output.standard_output()
+        writer.write(text.encode())
+        return True
+    except OSError as e:
+        say(o, STDOUT, "ошибка записи файла: " + why(e))
+        return False
+
+
+def refusal(o, packing, fmt):
     """What the whole run may not do, before a file is touched."""
     if o.test and packing:
         return "-t goes with a restoring subcommand, not " + o.subcommand
@@ -124,113 +138,176 @@ def refusal(o, packing):
         return "-o names the only output: no -c or -t with it"
     if o.output is not None and len(o.files) > 1:
         return "-o takes one file"
-    to_stdout = sum(1 for name in o.files or ["-"] if not o.test and o.output is None and (o.stdout or name == "-"))
+    to_stdout = sum(1 for name in o.files or ["-"] if names_of(o, name, packing, fmt)[2] is STDOUT)
     if to_stdout > 1:
         return "packed files cannot be joined: one file at a time to standard output"
     return None
 
 
-def terminal_refusal(o, packing):
+def is_terminal(path):
+    """Whether the name is a terminal, by any name: -, /dev/stdin, /dev/tty."""
+    fd = 0 if path == "-" else _output.descriptor_named(path)
+    if fd is not None:
+        return os.isatty(fd)
+    if not stat.S_ISCHR(_mode_of(path)):
+        return False
+    try:
+        fd = os.open(path, os.O_WRONLY | os.O_NOCTTY | os.O_NONBLOCK | os.O_CLOEXEC)
+    except OSError:
+        return False
+    try:
+        return os.isatty(fd)
+    finally:
+        os.close(fd)
+
+
+def terminal_refusal(o, packing, fmt):
+    """Every output of a file operation is binary: a terminal would take its bytes as
+    commands."""
     if o.force:
         return None
     names = o.files or ["-"]
-    if not o.test and o.output is None and any(o.stdout or n == "-" for n in names) and sys.stdout.isatty():
+    to_stdout = any(names_of(o, name, packing, fmt)[2] is STDOUT for name in names)
+    if (to_stdout and os.isatty(1)) or (o.output is not None and is_terminal(o.output)):
         return "binary data is not written to a terminal; -f writes it"
-    if not packing and "-" in names and sys.stdin.isatty():
+    if not packing and any(is_terminal(name) for name in names):
         return "packed data is not read from a terminal; -f reads it"
     return None
 
 
+def _mode_of(path):
+    try:
+        return os.stat(path).st_mode
+    except OSError:
+        return 0
+
+
 def names_of(o, name, packing, fmt):
-    """The input's path and the output's, or None for standard input and output."""
+    """The input's name and where the output goes: a path, STDOUT, or None (nothing)."""
     suffix = ".gz%d" % fmt
-    if name == "-":
-        source = None
-    elif packing or name.endswith(suffix):
-        source = name
-    else:
-        source = name + suffix
+    base = name[:-len(suffix)] if not packing and name.endswith(suffix) else name
+    packed = base if packing else base + suffix
+    # "-", a name for a descriptor, and a stream such as <(...) are read as they are named,
+    # and what comes of them goes to standard output: there is no folder beside them.
+    standard = name == "-" or _output.descriptor_named(name) is not None or (
+        not stat.S_ISREG(_mode_of(packed)) and stat.S_IFMT(_mode_of(name)) in (stat.S_IFIFO, stat.S_IFCHR, stat.S_IFSOCK))
+    source = name if standard else packed
     if o.test:
-        return source, None
+        return source, base, None
     if o.output is not None:
-        return source, o.output
-    if o.stdout or source is None:
-        return source, None
-    if packing:
-        return source, source + suffix
-    return source, source[:-len(suffix)] + ".out"
+        return source, base, o.output
+    if o.stdout or standard:
+        return source, base, STDOUT
+    return source, base, base + (suffix if packing else ".out")
+
+
+def open_source(o, source):
+    """The input's descriptor and whether it is ours to close; None when it cannot be read,
+    after saying why."""
+    fd = 0 if source == "-" else _output.descriptor_named(source)
+    if fd is not None:
+        if fd in _output.closed_at_start:
+            say(o, source, "ошибка чтения файла: " + os.strerror(errno.EBADF))
+            return None
+        if source == "-":
+            return fd, False
+        try:
+            return os.dup(fd), True
+        except OSError as e:
+            say(o, source, "ошибка чтения файла: " + why(e))
+            return None
+    try:
+        st = os.stat(source)
+        if stat.S_ISDIR(st.st_mode):
+            say(o, source, "нет файла: " + os.strerror(errno.EISDIR))
+            return None
+        return os.open(source, os.O_RDONLY | os.O_CLOEXEC), True
+    except (FileNotFoundError, NotADirectoryError):
+        say(o, source, "нет файла")
+    except OSError as e:
+        say(o, source, "ошибка чтения файла: " + why(e))
+    return None
+
+
+class WriteFailed(Exception):
+    """An output that could not be made or written: said once the step has ended."""
+
+    def __init__(self, name, error):
+        super().__init__(name)
+        self.name, self.error = name, error
 
 
 def one_file(o, name, packing, fmt):
     """Packs or restores one file; True when it ended in "ok"."""
-    source, target = names_of(o, name, packing, fmt)
-    shown_in = source if source is not None else STDIN
-    if target is not None and not o.force and os.path.lexists(target):
-        say(o, target, "already exists; -f replaces it")
+    source, base, target = names_of(o, name, packing, fmt)
+    opened = open_source(o, source)
+    if opened is None:
         return False
+    fd, owned = opened
+    writer = None
     try:
-        src = open(source, "rb") if source is not None else sys.stdin.buffer
-    except (FileNotFoundError, IsADirectoryError, NotADirectoryError) as e:
-        say(o, shown_in, "нет файла" + (": " + why(e) if isinstance(e, IsADirectoryError) else ""))
-        return False
-    except OSError as e:
-        say(o, shown_in, "ошибка чтения файла: " + why(e))
-        return False
-    hidden = None
-    shown_out = target if target is not None else STDOUT
-    try:
-        if o.test:
-            dst = None
-        elif target is None:
-            dst = sys.stdout.buffer
-        else:
-            dst, hidden = hidden_beside(target, exclusive=False)
+        st = os.fstat(fd)
+        input_stat = st if stat.S_ISREG(st.st_mode) else None
+        failure = None
+        try:
+            if target is None:
+                writer = None
+            elif target is STDOUT:
+                writer = _output.standard_output(input_stat)
+            elif not base:
+                raise FileNotFoundError(errno.ENOENT, os.strerror(errno.ENOENT))  # an extension alone names no file
+            else:
+                writer = _output.output_to(target, input_stat, replace=o.force, as_it_stands=o.output is not None,
+                                           keep_times=True)
+        except _output.Refused as e:
+            say(o, target if target is not STDOUT else STDOUT, str(e))
+            return False
+        except OSError as e:
+            failure = WriteFailed(target, e)  # the step still says what it has to say first
         stream = (zorbaton.Packer if packing else zorbaton.Restorer)(fmt, o.threads)
         damaged = None
         with stream:
             while True:
                 try:
-                    data = src.read(CHUNK)
+                    data = os.read(fd, CHUNK)
                 except OSError as e:
-                    say(o, shown_in, "ошибка чтения файла: " + why(e))
+                    say(o, source, "ошибка чтения файла: " + why(e))
                     return False
                 try:
                     out = stream.feed(data) if data else stream.finish()
                 except zorbaton.Damaged as e:
                     out, damaged = e.data, e
                 except zorbaton.Error as e:
-                    say(o, shown_in, str(e))
+                    say(o, source, str(e))
                     return False
-                if dst is not None:
+                if writer is not None and failure is None:
                     try:
-                        dst.write(out)
+                        writer.write(out)
                     except OSError as e:
-                        say(o, shown_out, "ошибка записи файла: " + why(e))
-                        return False
+                        failure = WriteFailed(target, e)
                 if not data:
                     break
         try:
-            if hidden is not None:
-                give_name(dst, hidden)
-                dst.close()
-                hidden = None
-            elif dst is not None:
-                dst.flush()
-        except OSError as e:
-            say(o, shown_out, "ошибка записи файла: " + why(e))
+            if failure is not None:
+                raise failure
+            if writer is not None:
+                writer.commit()
+                writer = None
+        except (OSError, WriteFailed) as e:
+            failed = e if isinstance(e, WriteFailed) else WriteFailed(target, e)
+            say(o, failed.name, "ошибка записи файла: " + why(failed.error))
             return False
         if damaged is not None:
-            say(o, shown_in, str(damaged))  # what it restored stands, as the window writes it
+            say(o, source, str(damaged))  # what it restored stands, as the window writes it
             return False
         if o.verbose:
-            say(o, shown_in, "ok")
+            say(o, source, "ok")
         return True
     finally:
-        if source is not None:
-            src.close()
-        if hidden is not None:
-            dst.close()
-            drop_hidden(hidden)
+        if writer is not None:
+            writer.discard()
+        if owned:
+            os.close(fd)
 
 
 def factorial(o):
@@ -252,43 +329,64 @@ def factorial(o):
         say(o, word, str(zorbaton.Error(OUT_OF_RANGE)))
         return False
     if o.output is None:
-        sys.stdout.write(digits + "\n")
-        sys.stdout.flush()
-        return True
-    if not o.force and os.path.lexists(o.output):
-        say(o, o.output, "already exists; -f replaces it")
-        return False
-    target = None
-    try:
-        dst, target = hidden_beside(o.output, exclusive=False)
-        with dst:
-            dst.write(digits.encode("ascii"))
-            give_name(dst, target)
-        return True
-    except OSError as e:
-        say(o, o.output, "ошибка записи файла: " + why(e))
-        if target is not None:
-            drop_hidden(target)
-        return False
+        ok = to_stdout(o, digits + "\n")
+    else:
+        try:
+            writer = _output.output_to(o.output, replace=o.force)
+        except _output.Refused as e:
+            say(o, o.output, str(e))
+            return False
+        except OSError as e:
+            say(o, o.output, "ошибка записи файла: " + why(e))
+            return False
+        try:
+            writer.write(digits.encode("ascii"))
+            writer.commit()
+            ok = True
+        except OSError as e:
+            writer.discard()
+            say(o, o.output, "ошибка записи файла: " + why(e))
+            ok = False
+    if ok and o.verbose:
+        say(o, o.output if o.output is not None else word, "ok")
+    return ok
+
+
+class Signalled(BaseException):
+    """A signal that ends the program: what is half written goes first."""
+
+    def __init__(self, signum):
+        super().__init__(signum)
+        self.signum = signum
+
+
+def _end_by(signum, frame):
+    raise Signalled(signum)
+
+
+def install_signal_cleanup():
+    for signum in (signal.SIGTERM, signal.SIGHUP):
+        if signal.getsignal(signum) != signal.SIG_IGN:  # nohup's stays ignored
+            signal.signal(signum, _end_by)
 
 
 def main(argv=None):
+    quiet = Options()
     try:
         o = parse(sys.argv[1:] if argv is None else argv)
         if o == "help":
-            sys.stdout.write(USAGE)
-            return 0
+            return 0 if to_stdout(quiet, USAGE) else 1
         if o == "version":
-            print("zorbaton " + zorbaton.__version__)
-            return 0
+            return 0 if to_stdout(quiet, "zorbaton " + zorbaton.__version__ + "\n") else 1
         if o.subcommand == "factorial":
             return 0 if factorial(o) else 1
         packing, fmt = SUBCOMMANDS[o.subcommand]
-        problem = refusal(o, packing) or terminal_refusal(o, packing)
+        problem = refusal(o, packing, fmt) or terminal_refusal(o, packing, fmt)
         if problem:
             raise Usage(problem)
     except Usage as e:
-        print("zorbaton: %s\nTry 'python3 -m zorbaton --help'." % e, file=sys.stderr)
+        if 2 not in _output.closed_at_start and sys.stderr is not None:
+            print("zorbaton: %s\nTry 'python3 -m zorbaton --help'." % e, file=sys.stderr)
         return 2
     ok = True
     for name in o.files or ["-"]:
@@ -296,8 +394,19 @@ def main(argv=None):
     return 0 if ok else 1
 
 
-if __name__ == "__main__":
+def run():
+    """The program: its status, or its end by the signal that came."""
+    _output.open_standard_descriptors()  # before any file is opened, which could take their place
+    install_signal_cleanup()
     try:
-        sys.exit(main())
-    except KeyboardInterrupt:
-        sys.exit(130)
+        return main()
+    except (KeyboardInterrupt, Signalled) as e:
+        _output.drop_all()
+        signum = e.signum if isinstance(e, Signalled) else signal.SIGINT
+        signal.signal(signum, signal.SIG_DFL)
+        os.kill(os.getpid(), signum)
+        return 128 + signum
+
+
+if __name__ == "__main__":
+    sys.exit(run())

@@ -5,9 +5,8 @@ import builtins
 import errno
 import io
 import os
-import secrets
 
-from . import Damaged, Packer, Restorer
+from . import Damaged, Packer, Restorer, _output
 
 SUFFIXES = {".gz2": 2, ".gz3": 3, ".gz4": 4}
 
@@ -17,49 +16,22 @@ READ_SIZE = 1 << 20
 SKIP_SIZE = 1 << 20
 
 
-def hidden_beside(name, exclusive):
-    """A new hidden file in the folder of name, made as name would be, and what
-    give_name() and drop_hidden() need of it: (file object, target)."""
-    final = os.path.realpath(name)  # a link is written through, as open() would
-    if exclusive and os.path.lexists(name):
-        raise FileExistsError(errno.EEXIST, os.strerror(errno.EEXIST), name)
-    folder, base = os.path.split(final)
-    while True:
-        hidden = os.path.join(folder, ".%s.%s.part" % (base, secrets.token_hex(4)))
-        try:
-            fd = os.open(hidden, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_CLOEXEC, 0o666)
-            break
-        except FileExistsError:
-            continue
+def _writer_for(name, exclusive):
+    """Where a path opened for writing goes, by the command line's rules: a regular file
+    under a hidden name until close() names it; a descriptor, a device, a pipe or a link
+    as it stands (zorbaton(1), -o)."""
     try:
-        if not exclusive and os.path.exists(final):
-            os.chmod(fd, os.stat(final).st_mode & 0o7777)  # an existing file keeps its mode
-        fp = os.fdopen(fd, "wb")
-    except BaseException:
-        os.close(fd)
-        os.unlink(hidden)
+        if exclusive:
+            if os.path.lexists(name):
+                raise FileExistsError(errno.EEXIST, os.strerror(errno.EEXIST), name)
+            return _output.output_to(name, replace=False, as_it_stands=False)
+        return _output.output_to(name, replace=True, model_is_old=True)
+    except _output.Refused:
+        raise FileExistsError(errno.EEXIST, os.strerror(errno.EEXIST), name) from None
+    except OSError as e:
+        if e.filename is None:
+            e.filename = name
         raise
-    return fp, (hidden, final, exclusive)
-
-
-def give_name(fp, target):
-    """The hidden file, written whole, takes its name: over an old file, or only where
-    none is for an exclusive one."""
-    fp.flush()
-    os.fsync(fp.fileno())
-    hidden, final, exclusive = target
-    if exclusive:
-        os.link(hidden, final)  # never over a file that came meanwhile
-        os.unlink(hidden)
-    else:
-        os.replace(hidden, final)
-
-
-def drop_hidden(target):
-    try:
-        os.unlink(target[0])
-    except FileNotFoundError:
-        pass
 
 
 def _format_of(file, fmt):
@@ -83,9 +55,13 @@ def open(file, mode="rb", fmt=None, threads=0):
     pack(). Text modes are refused: the formats hold bytes.
 
     A path written ("wb", "xb") is written under a hidden name beside it and takes its
-    name only at a clean close(): an exception inside a with block leaves no half-written
-    file that looks complete, and an existing one as it was. A file object given is left
-    as written. Reading a damaged .gz2 gives everything that could be restored, then
+    name only at a clean close(): an exception inside a with block, or a file object
+    collected unclosed, leaves no half-written file that looks complete, and an existing
+    one as it was, which keeps its permission bits (never set-user-ID, set-group-ID or
+    sticky), its group and, for root, its owner. A link, a device, a pipe or a name for a
+    descriptor (/dev/stdout) is written as it stands, as zorbaton -o writes it: a link as
+    the kernel follows it, and a file reached so only once the output is whole. A file
+    object given is left as written. Reading a damaged .gz2 gives everything that could be restored, then
     raises Damaged.
     """
     if "t" in mode:
@@ -160,14 +136,14 @@ class ZorbatonFile(io.BufferedIOBase):
         super().__init__()
         self._mode = "rb" if mode.startswith("r") else "wb"
         self._fp = None
-        self._target = None  # for a path written: (hidden name, final name, exclusive)
+        self._target = None  # for a path written: its writer, until close() commits it
         self._written = 0
         if isinstance(file, (str, bytes, os.PathLike)):
             self.name = os.fsdecode(file)
             if self._mode == "rb":
                 self._fp = builtins.open(file, "rb")
             else:
-                self._fp, self._target = hidden_beside(os.fsdecode(file), exclusive=mode.startswith("x"))
+                self._fp = self._target = _writer_for(os.fsdecode(file), exclusive=mode.startswith("x"))
             self._own = True
         elif hasattr(file, "read" if self._mode == "rb" else "write"):
             self.name = getattr(file, "name", "")
@@ -219,7 +195,7 @@ class ZorbatonFile(io.BufferedIOBase):
     def fileno(self):
         """The packed file's descriptor."""
         self._check(self._mode)
-        return self._fp.fileno()
+        return self._fp.fd if self._target is not None else self._fp.fileno()
 
     def read(self, size=-1):
         """Up to size restored bytes (all that are left for -1); b"" at the end. The read
@@ -301,7 +277,8 @@ class ZorbatonFile(io.BufferedIOBase):
         self._check(self._mode)
         if self._mode == "wb":
             self._fp.write(self._packer.flush())
-            self._fp.flush()
+            if self._target is None:
+                self._fp.flush()
 
     def close(self):
         """Reading: closes. Writing: finishes the packing, writes the rest and, for a path,
@@ -313,10 +290,11 @@ class ZorbatonFile(io.BufferedIOBase):
             return
         try:
             self._fp.write(self._packer.finish())
-            self._fp.flush()
             if self._target is not None:
-                give_name(self._fp, self._target)
+                self._target.commit()
                 self._target = None
+            else:
+                self._fp.flush()
         finally:
             self._abandon()
 
@@ -326,11 +304,16 @@ class ZorbatonFile(io.BufferedIOBase):
         for part in ("_buffer", "_raw", "_packer"):
             if hasattr(self, part):
                 getattr(self, part).close()
-        if fp is not None and self._own:
-            fp.close()
         if self._target is not None:
-            drop_hidden(self._target)
+            self._target.discard()  # a hidden file not given its name goes
             self._target = None
+        elif fp is not None and self._own:
+            fp.close()
+
+    def __del__(self):
+        # Collected unclosed, after an exception or not: nothing says that what was written
+        # is whole, so a path written is never given its name here; only close() gives it.
+        self._abandon()
 
     def __exit__(self, kind, value, traceback):
         if kind is None:
