@@ -1035,6 +1035,31 @@ TEST(CommandLine, NoQtWithoutTheWindow)
     }
 }
 
+// The window is looked for beside the program, but never where another user could have
+// put a program under its name: a folder that others may write into, even a sticky one.
+TEST(CommandLine, NoWindowStartedFromAFolderOthersWrite)
+{
+    TempDir dir;
+    std::filesystem::copy_file(ZORBATON_BINARY, dir / "zorbaton");
+    ::chmod((dir / "zorbaton").c_str(), 0755);
+    const std::string script = "#!/bin/sh\ntouch ran\n";
+    putFile(dir / "zorbaton-window", Bytes(script.begin(), script.end()));
+    ::chmod((dir / "zorbaton-window").c_str(), 0755);
+    for (const mode_t mode : {mode_t{01777}, mode_t{0775}, mode_t{0755}}) {
+        SCOPED_TRACE(mode);
+        ::chmod(dir.path().c_str(), mode);
+        std::filesystem::remove(dir / "ran");
+        const std::string command = "cd '" + dir.path().string() + "' && ./zorbaton 2>err";
+        const int status = std::system(command.c_str());
+        const bool shared = mode != 0755;
+        EXPECT_EQ(exists(dir / "ran"), !shared);
+        if (shared) {
+            EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+        }
+    }
+    ::chmod(dir.path().c_str(), 0700);
+}
+
 // On a narrow terminal the progress line loses the beginning of a long name: it never
 // wraps, so each update takes the place of the last.
 TEST(CommandLine, ProgressLineFitsTheTerminal)
