@@ -182,6 +182,31 @@ class FileRules(unittest.TestCase):
                 self.check_files(folder, files)
                 self.assertEqual(hidden_left(folder), [])
 
+    @unittest.skipUnless(os.geteuid() == 0, "files of other owners and groups are made by root")
+    def test_owners_and_groups_in_a_setgid_folder(self):
+        # (owner, group, mode of the input; who runs it; owner, group, mode of the output)
+        cases = [(0, 5151, 0o640, [], 0, 5151, 0o640),
+                 (65534, 65534, 0o600, [], 65534, 65534, 0o600),
+                 (65534, 5151, 0o640, ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"], 65534, 4242, 0o600)]
+        for end, program in front_ends():
+            for owner, group, mode, user, made_owner, made_group, made_mode in cases:
+                with self.subTest(end=end, user=user, group=group), tempfile.TemporaryDirectory() as folder:
+                    os.chmod(folder, 0o755)
+                    shared = os.path.join(folder, "shared")
+                    os.mkdir(shared)
+                    os.chown(shared, 0, 4242)
+                    os.chmod(shared, 0o2777)
+                    source = os.path.join(shared, "t")
+                    with open(source, "wb") as f:
+                        f.write(b"\x00\x01\x02\x01")
+                    os.chown(source, owner, group)
+                    os.chmod(source, mode)
+                    run = subprocess.run(user + program + ["gzip2", "t"], cwd=shared, env=environment(),
+                                         capture_output=True, timeout=60)
+                    self.assertEqual(run.returncode, 0, run.stderr)
+                    st = os.stat(source + ".gz2")
+                    self.assertEqual((st.st_uid, st.st_gid, stat.S_IMODE(st.st_mode)), (made_owner, made_group, made_mode))
+
     def test_a_replaced_file_keeps_its_owner_and_never_its_special_bits(self):
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "x.gz2")
