@@ -19,12 +19,12 @@ public:
     // The list of this program, or of this library: one for each image that includes it.
     static LeftWork& here()
     {
-        static LeftWork* const list = new LeftWork;  // never destroyed: joined, not freed
-        return *list;
+        static LeftWork list;  // destroyed after joinAll, empty by then
+        return list;
     }
 
     // Takes a thread whose work will end on its own; ended is set when it has.
-    void keep(std::jthread thread, std::shared_ptr<const std::atomic<bool>> ended)
+    void keep(std::thread thread, std::shared_ptr<const std::atomic<bool>> ended)
     {
         const std::lock_guard<std::mutex> lock(m_);
         std::erase_if(left_, [](Left& l) {
@@ -47,12 +47,12 @@ public:
             if (l.owner == ::getpid())
                 l.thread.join();
             else
-                (void)new std::jthread(std::move(l.thread));  // never joined, never freed
+                (void)new std::thread(std::move(l.thread));  // never joined, never freed
     }
 
 private:
     struct Left {
-        std::jthread thread;
+        std::thread thread;
         std::shared_ptr<const std::atomic<bool>> ended;
         pid_t owner;
     };
