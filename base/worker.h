@@ -40,7 +40,7 @@ public:
         ::pthread_sigmask(SIG_BLOCK, &outside, &old);  // the new thread takes this mask
         try {
             // The thread holds the job itself, so that it may outlive this object (detach).
-            thread_ = std::jthread([job = job_] { job->run(); });
+            thread_ = std::thread([job = job_] { job->run(); });
         } catch (const std::system_error&) {
             // No thread: join() runs the work.
         }
@@ -96,7 +96,7 @@ private:
     };
 
     std::shared_ptr<Job> job_;
-    std::jthread thread_;  // last: it starts only when the rest is ready
+    std::thread thread_;  // last: it starts only when the rest is ready; joined by the destructor
 };
 
 // Work on a thread of its own while this one calls poll() every 'every' until the work
@@ -143,8 +143,10 @@ inline bool runPolled(std::function<void()> work, const std::function<bool()>& p
 // The cores this process may run on, which taskset and containers narrow.
 inline unsigned machineParts()
 {
+#ifndef __EMSCRIPTEN__  // no affinity in WebAssembly, where threads are the page's
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+#endif
     return std::max(1u, std::thread::hardware_concurrency());
 }
 

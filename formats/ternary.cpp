@@ -234,7 +234,7 @@ private:
             const std::size_t size = to - from;
             if (piece.capacity < valuesRoom(size)) {
                 piece.capacity = valuesRoom(size);
-                piece.values = std::make_unique_for_overwrite<std::uint8_t[]>(piece.capacity);
+                piece.values.reset(new std::uint8_t[piece.capacity]);  // left unset: the decoder writes it
             }
             // As if a code began at the piece: its first run is set right when joined.
             // The input is read this once, and what the piece starts with is learnt from

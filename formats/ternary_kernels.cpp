@@ -1,6 +1,8 @@
 #include "formats/ternary_kernels.h"
 
+#if defined(__x86_64__)
 #include <immintrin.h>
+#endif
 
 #include <array>
 #include <atomic>
@@ -77,6 +79,7 @@ std::size_t packPortable(const std::uint8_t* data, std::size_t n, BitRun& out, s
     return i;
 }
 
+#if defined(__x86_64__)
 // Thirty-two bytes at a time: each byte gives two bits, "is 1" and "is 0", side by side,
 // and the second is dropped where the first is set: 1 -> 1, 0 -> 01, 2 -> 00.
 __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::size_t packFast(const std::uint8_t* data, std::size_t n, BitRun& out,
@@ -105,6 +108,10 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::size_t packFast(const std::
     twos += i - o - z;
     return i + packPortable(data + i, n - i, out, ones, twos);
 }
+#else
+// Elsewhere (WebAssembly) the portable road is the only one.
+constexpr PackRun packFast = packPortable;
+#endif
 
 // What one byte of a stream decodes to after its lowest 1 bit, whatever came before it.
 struct alignas(16) ByteDecoding {
@@ -191,10 +198,14 @@ std::size_t restoreBytes(const std::uint8_t* data, std::size_t n, std::uint8_t* 
 
 bool fastPackingPays()
 {
+#if defined(__x86_64__)
     __builtin_cpu_init();
     // pdep and pext are microcode on the first two Zen generations: slower than the table.
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && !__builtin_cpu_is("znver1") &&
            !__builtin_cpu_is("znver2");
+#else
+    return false;
+#endif
 }
 
 std::atomic<bool> portableOnly{false};
@@ -221,7 +232,7 @@ void BitRun::reserveFor(std::size_t n)
 {
     const std::size_t need = full + (2 * n + 63) / 64 + 3;
     if (need <= capacity) return;
-    auto grown = std::make_unique_for_overwrite<std::uint64_t[]>(need);
+    std::unique_ptr<std::uint64_t[]> grown(new std::uint64_t[need]);  // left unset: put writes it
     if (full > 0) std::memcpy(grown.get(), words.get(), full * sizeof(std::uint64_t));
     words = std::move(grown);
     capacity = need;
