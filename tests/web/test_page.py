@@ -1,0 +1,209 @@
+"""The page in a real browser: Debian's Chromium, headless, driven through chromedriver, on
+the page served as plain files. The window's controls by id, with their captions, texts and
+places; the samples in the folder; every button's messages and files against the command
+line's on the same files; the plot; the page answering during long work; and a reload
+with the server gone. usage: test_page.py PAGE_FOLDER ZORBATON_PROGRAM SAMPLES_FOLDER"""
+import functools
+import http.server
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+
+from selenium import webdriver
+from selenium.common.exceptions import TimeoutException
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
+
+PAGE, PROGRAM, SAMPLES = sys.argv[1:4] if len(sys.argv) >= 4 else (None, None, None)
+
+# The window's controls: id, caption or first text, and place in twips (controls.h).
+CONTROLS = {
+    "Command1": ("ungzip2", 1800, 120, 975, 375), "Command2": ("gzip2", 960, 120, 855, 375),
+    "Text1": ("mal46", 120, 120, 855, 375), "Text2": ("ex302", 120, 480, 855, 375),
+    "Command3": ("gzip3", 960, 480, 855, 375), "Command4": ("ungzip3", 1800, 480, 975, 375),
+    "Picture1": ("", 2880, 120, 3855, 2655), "Text3": ("график значений блока 256", 120, 2520, 2535, 285),
+    "Command5": ("факториал", 1200, 2040, 1455, 375), "Text4": ("10", 120, 2040, 855, 405),
+    "Command6": ("Комбинаторика", 1320, 960, 1455, 375), "Text5": ("kombi210", 120, 960, 1095, 405),
+    "Command7": ("Восстановить", 1320, 1320, 1455, 375),
+}
+TITLE = "зорбатон"
+
+
+class Quiet(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def native(*args, stdin=None):
+    return subprocess.run([PROGRAM, *args], input=stdin, capture_output=True, cwd=SAMPLES, timeout=120).stdout
+
+
+def sample(name):
+    with open(os.path.join(SAMPLES, name), "rb") as f:
+        return f.read()
+
+
+@unittest.skipUnless(PAGE and shutil.which("chromium") and shutil.which("chromedriver"),
+                     "needs the built page, chromium and chromedriver")
+class Page(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=PAGE))
+        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
+        cls.url = "http://127.0.0.1:%d/" % cls.server.server_address[1]
+        cls.profile = tempfile.mkdtemp()
+        options = webdriver.ChromeOptions()
+        options.binary_location = shutil.which("chromium")
+        for arg in ("--headless=new", "--no-sandbox", "--disable-gpu", "--user-data-dir=" + cls.profile,
+                    "--window-size=1000,800"):
+            options.add_argument(arg)
+        cls.driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
+        cls.driver.get(cls.url)
+        cls.ready()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        cls.server.shutdown()
+        shutil.rmtree(cls.profile, ignore_errors=True)
+
+    @classmethod
+    def ready(cls, timeout=60):
+        WebDriverWait(cls.driver, timeout).until(
+            lambda d: d.execute_script("return document.querySelector('#Form1[data-ready]') !== null"))
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def folder(self):
+        return self.js("return [...document.querySelectorAll('#folder li')].map(li => li.dataset.name)")
+
+    def read_file(self, name):
+        """A file of the page's folder, as bytes; None when there is none."""
+        got = self.driver.execute_async_script("""
+            const [name, done] = arguments;
+            navigator.storage.getDirectory().then(d => d.getFileHandle(name)).then(h => h.getFile())
+              .then(f => f.arrayBuffer()).then(b => done(Array.from(new Uint8Array(b)))).catch(() => done(null));""",
+                                               name)
+        return None if got is None else bytes(got)
+
+    def write_file(self, name, data):
+        self.driver.execute_async_script("""
+            const [name, bytes, done] = arguments;
+            navigator.storage.getDirectory().then(d => d.getFileHandle(name, {create: true}))
+              .then(h => h.createWritable()).then(async w => { await w.write(new Uint8Array(bytes)); await w.close(); })
+              .then(() => done());""", name, list(data))
+
+    def press(self, button, text, box):
+        """Types text into box, presses button and answers every message box: their
+        (title, text) in order, once the operation has ended."""
+        self.js("document.getElementById(arguments[0]).value = arguments[1]", box, text)
+        self.driver.find_element(By.ID, button).click()
+        shown = []
+        wait = WebDriverWait(self.driver, 300)
+        while True:
+            wait.until(lambda d: d.execute_script(
+                "return document.getElementById('MsgBox').open || !document.querySelector('#Form1[data-busy]')"))
+            if not self.js("return document.getElementById('MsgBox').open"):
+                return shown
+            shown.append(tuple(self.js("return [MsgBoxTitle.textContent, MsgBoxText.textContent]")))
+            self.driver.find_element(By.ID, "MsgBoxOK").click()
+            if shown[-1][1] == "0-2":
+                return shown
+
+    def test_1_the_windows_controls_at_the_windows_places(self):
+        self.assertEqual(self.driver.title, TITLE)
+        for id, (text, left, top, width, height) in CONTROLS.items():
+            with self.subTest(id):
+                got = self.js("""const e = document.getElementById(arguments[0]);
+                    return [e.tagName, e.tagName === 'INPUT' ? e.value : e.textContent,
+                            e.offsetLeft, e.offsetTop, e.offsetWidth, e.offsetHeight]""", id)
+                tag = "BUTTON" if id.startswith("Command") else "CANVAS" if id == "Picture1" else "INPUT"
+                self.assertEqual(got, [tag, text, left / 15, top / 15, width / 15, height / 15])
+        self.assertTrue(set(["mal46", "ex302", "kombi210"]) <= set(self.folder()))
+
+    def test_2_every_button_as_the_command_line(self):
+        self.write_file("d.gz2", b"\x0a")
+        digits = native("factorial", "1000").strip()
+        cases = [  # button, box, text; messages; files made, with the command line's bytes
+            ("Command2", "Text1", "mal46", [(TITLE, "ok")], {"mal46.gz2": native("gzip2", "-c", "mal46")}),
+            ("Command1", "Text1", "mal46", [(TITLE, "ok")], {"mal46.out": sample("mal46")}),
+            ("Command3", "Text2", "ex302", [(TITLE, "ok")], {"ex302.gz3": native("gzip3", "-c", "ex302")}),
+            ("Command4", "Text2", "ex302", [(TITLE, "ok")], {"ex302.out": sample("ex302")}),
+            ("Command6", "Text5", "kombi210", [(TITLE, "ok")], {"kombi210.gz4": native("gzip4", "-c", "kombi210")}),
+            ("Command7", "Text5", "kombi210", [(TITLE, "ok")], {"kombi210.out": sample("kombi210")}),
+            ("Command3", "Text2", "mal46", [(TITLE, "нужен блок из 256 слов")], {"mal46.gz3": None}),
+            ("Command6", "Text5", "ex302", [(TITLE, "нужна перестановка 0..255")], {"ex302.gz4": None}),
+            ("Command1", "Text1", "nothere", [(TITLE, "нет файла")], {"nothere.out": None}),
+            ("Command1", "Text1", "d", [(TITLE, "архив поврежден"), (TITLE, "ok")], {"d.out": b"\x00"}),
+            ("Command5", "Text4", "10", [("10!=", "3628800")], {}),
+            ("Command5", "Text4", "abc", [("0!=", "1")], {}),
+            ("Command5", "Text4", "8388609", [(TITLE, "n вне диапазона")], {}),
+            ("Command5", "Text4", "1000", [(TITLE, "будет долго считать-прервать нельзя"),
+                                           (TITLE, "результат записан в файл factorial.txt")],
+             {"factorial.txt": digits}),
+        ]
+        for button, box, text, messages, files in cases:
+            with self.subTest(button=button, text=text):
+                self.assertEqual(self.press(button, text, box), messages)
+                for name, data in files.items():
+                    self.assertEqual(self.read_file(name), data, name)
+                self.assertFalse([n for n in self.folder() if n.startswith(".")], "a hidden file is left")
+
+    def test_3_the_plot(self):
+        self.press("Command2", "mal46", "Text1")
+        self.assertEqual(self.js("return Text3.value"), "max=2")
+        # The mean's red line across the picture, at the row the mean gives; yellow above it.
+        data = sample("mal46")
+        mean = sum(data) / len(data)
+        width, height = self.js("return [Picture1.width, Picture1.height]")
+        row = int(height * 15 / 2 * (2 - mean) // 15)
+        red = self.js("""const c = Picture1.getContext('2d').getImageData(0, arguments[0], Picture1.width, 1).data;
+            let n = 0; for (let k = 0; k < c.length; k += 4) n += c[k] === 255 && c[k + 1] === 0 && c[k + 2] === 0;
+            return n""", row)
+        self.assertEqual(red, width)
+        yellow = self.js("""const c = Picture1.getContext('2d').getImageData(0, 0, Picture1.width, Picture1.height).data;
+            let n = 0; for (let k = 0; k < c.length; k += 4) n += c[k] === 255 && c[k + 1] === 255 && c[k + 2] === 0;
+            return n""")
+        self.assertGreater(yellow, width)
+
+    def test_4_the_page_answers_during_long_work(self):
+        self.js("Text4.value = '150000'; Command5.click()")
+        WebDriverWait(self.driver, 60).until(lambda d: d.execute_script(
+            "return document.getElementById('MsgBox').open"))
+        self.driver.find_element(By.ID, "MsgBoxOK").click()  # "будет долго считать"
+        WebDriverWait(self.driver, 60).until(lambda d: d.execute_script("return !progress.hidden"))
+        # The page's own thread is free: a box takes what is typed while the work goes on.
+        self.js("Text1.value = 'typed'")
+        self.assertEqual(self.js("return [Text1.value, document.querySelector('#Form1[data-busy]') !== null]"),
+                         ["typed", True])
+        WebDriverWait(self.driver, 300).until(lambda d: d.execute_script("return MsgBox.open"))
+        self.assertEqual(self.js("return MsgBoxText.textContent"), "результат записан в файл factorial.txt")
+        self.driver.find_element(By.ID, "MsgBoxOK").click()
+
+    def test_5_0_2_starts_the_page_anew(self):
+        self.js("Text1.value = 'changed'")
+        self.assertEqual(self.press("Command2", "ex302", "Text1"), [(TITLE, "0-2")])
+        self.ready()
+        WebDriverWait(self.driver, 30).until(lambda d: d.execute_script("return Text1.value === 'mal46'"))
+        self.assertIsNone(self.read_file("ex302.gz2"))
+
+    def test_6_offline(self):
+        self.driver.execute_async_script("navigator.serviceWorker.ready.then(() => arguments[0]())")
+        self.driver.refresh()
+        self.ready()
+        self.server.shutdown()
+        self.server.server_close()
+        self.driver.refresh()
+        self.ready()
+        self.assertEqual(self.press("Command5", "5", "Text4"), [("5!=", "120")])
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1] + sys.argv[4:])
