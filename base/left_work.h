@@ -17,10 +17,17 @@ namespace Module1 {
 class LeftWork {
 public:
     // The list of this program, or of this library: one for each image that includes it.
-    static LeftWork& here()
+    static LeftWork& here() { return *list(); }
+
+    // The code goes: waits for every thread kept, and frees the list. Called once, by the
+    // library's destructor function, which runs on dlclose before the static objects'
+    // destructors and at the program's end after them; a static list would be gone by then.
+    static void endAll()
     {
-        static LeftWork list;  // destroyed after joinAll, empty by then
-        return list;
+        LeftWork*& l = list();
+        if (l == nullptr) return;
+        l->joinAll();
+        delete std::exchange(l, nullptr);
     }
 
     // Takes a thread whose work will end on its own; ended is set when it has.
@@ -51,6 +58,12 @@ public:
     }
 
 private:
+    static LeftWork*& list()
+    {
+        static LeftWork* made = new LeftWork;
+        return made;
+    }
+
     struct Left {
         std::thread thread;
         std::shared_ptr<const std::atomic<bool>> ended;

@@ -13,15 +13,8 @@
 #include <time.h>
 #include <zorbaton.h>
 
-static int failures = 0;
+#include "c_test.h"
 
-#define CHECK(cond)                                                       \
-    do {                                                                  \
-        if (!(cond)) {                                                    \
-            fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
-            ++failures;                                                   \
-        }                                                                 \
-    } while (0)
 
 typedef struct {
     unsigned char* data;
@@ -396,19 +389,6 @@ static void test_factorial(void)
     free(b.data);
 }
 
-
-/* The threads of this process, as /proc shows them; -1 where there is no /proc. */
-static int thread_count(void)
-{
-    DIR* d = opendir("/proc/self/task");
-    struct dirent* e;
-    int n = 0;
-    if (d == NULL) return -1;
-    while ((e = readdir(d)) != NULL)
-        if (e->d_name[0] != '.') ++n;
-    closedir(d);
-    return n;
-}
 
 static int cores(void)
 {

@@ -10,15 +10,8 @@
 #include <string.h>
 #include <zorbaton.h>
 
-static int failures = 0;
+#include "c_test.h"
 
-#define CHECK(cond)                                                            \
-    do {                                                                       \
-        if (!(cond)) {                                                         \
-            fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
-            ++failures;                                                        \
-        }                                                                      \
-    } while (0)
 
 /* Mostly 0 bytes, whose codes are long runs of 2s, and a lone 1 bit every SPACING bytes:
    where a piece of the restore starts, its first 1 is one of them, and the changer takes

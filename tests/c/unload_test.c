@@ -2,25 +2,14 @@
  * end on its own has ended by the time dlclose returns, and nothing of it runs on in code
  * that is gone. */
 #define _GNU_SOURCE
-#include <dirent.h>
 #include <dlfcn.h>
 #include <stdio.h>
 #include <string.h>
 #include <zorbaton.h>
 
-typedef zorbaton_status (*factorial_fn)(long long, unsigned, zorbaton_write_fn, void*, zorbaton_progress_fn, void*);
+#include "c_test.h"
 
-static int threads_now(void)
-{
-    DIR* d = opendir("/proc/self/task");
-    struct dirent* e;
-    int n = 0;
-    if (d == NULL) return -1;
-    while ((e = readdir(d)) != NULL)
-        if (e->d_name[0] != '.') ++n;
-    closedir(d);
-    return n;
-}
+typedef zorbaton_status (*factorial_fn)(long long, unsigned, zorbaton_write_fn, void*, zorbaton_progress_fn, void*);
 
 /* Whether the library is still mapped into the process. */
 static int mapped(const char* path)
@@ -55,7 +44,7 @@ int main(int argc, char** argv)
     int round;
     if (argc != 2) return 2;
     for (round = 0; round < 2; ++round) {
-        const int before = threads_now();
+        const int before = thread_count();
         if ((library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL)) == NULL) {
             fprintf(stderr, "dlopen: %s\n", dlerror());
             return 1;
@@ -72,8 +61,8 @@ int main(int argc, char** argv)
             fprintf(stderr, "the library is still mapped after dlclose\n");
             return 1;
         }
-        if (threads_now() != before) {
-            fprintf(stderr, "%d threads run on after dlclose\n", threads_now() - before);
+        if (thread_count() != before) {
+            fprintf(stderr, "%d threads run on after dlclose\n", thread_count() - before);
             return 1;
         }
     }
