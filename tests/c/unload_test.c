@@ -43,7 +43,9 @@ int main(int argc, char** argv)
     zorbaton_status status;
     int round;
     if (argc != 2) return 2;
-    for (round = 0; round < 2; ++round) {
+    /* The first round only warms up: a sanitizer's runtime starts a thread of its own
+       at the first thread the library starts. */
+    for (round = 0; round < 3; ++round) {
         const int before = thread_count();
         if ((library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL)) == NULL) {
             fprintf(stderr, "dlopen: %s\n", dlerror());
@@ -61,7 +63,7 @@ int main(int argc, char** argv)
             fprintf(stderr, "the library is still mapped after dlclose\n");
             return 1;
         }
-        if (thread_count() != before) {
+        if (round > 0 && thread_count() != before) {
             fprintf(stderr, "%d threads run on after dlclose\n", thread_count() - before);
             return 1;
         }
