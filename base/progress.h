@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 namespace Module1 {
 
@@ -38,10 +40,16 @@ public:
     void stop() { stop_.store(true, std::memory_order_relaxed); }
     void check() const
     {
+        if (look_) look_();
         if (stop_.load(std::memory_order_relaxed)) throw Stopped{};
     }
+    // What check() does first, on the work's thread: where the work has no thread of its
+    // own (WebAssembly), the one who follows it can look only from inside it. Set before
+    // the work starts.
+    void lookFromInside(std::function<void()> look) { look_ = std::move(look); }
 
 private:
+    std::function<void()> look_;
     static constexpr std::int64_t scale = 1000000;
     std::atomic<bool> stop_{false};
     std::atomic<std::int64_t> done_{0};

@@ -5,6 +5,7 @@
 #include <climits>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "progress.h"
 #include "worker.h"
@@ -29,14 +30,29 @@ Status digitsWithProgress(std::int32_t n, unsigned threads, zorbaton_progress_fn
 {
     const auto run = std::make_shared<Run>();
     double shown = 0;  // the bar's total grows as later stages learn their size
-    const bool waited = runPolled([run, n, threads] { run->digits = factorialText(n, &run->bar, threads); },
-                                  [&] {
-                                      shown = std::max(shown, run->bar.fraction());
-                                      if (progress(user, shown) == 0) return true;
-                                      run->bar.stop();
-                                      return false;
-                                  },
-                                  progressEvery);
+    const auto tell = [&] {
+        shown = std::max(shown, run->bar.fraction());
+        if (progress(user, shown) == 0) return true;
+        run->bar.stop();
+        return false;
+    };
+    // Where no thread can be had, the work runs on this one and is followed from inside
+    // it, between its steps; on a thread of its own, it is followed from here.
+    const std::thread::id caller = std::this_thread::get_id();
+    auto last = std::chrono::steady_clock::now();
+    run->bar.lookFromInside([&, caller] {
+        if (std::this_thread::get_id() != caller) return;  // nothing here is touched then
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last < progressEvery) return;
+        last = now;
+        tell();
+    });
+    bool waited = false;
+    try {
+        waited = runPolled([run, n, threads] { run->digits = factorialText(n, &run->bar, threads); }, tell, progressEvery);
+    } catch (const Stopped&) {
+        return Status::cancelled;  // stopped from inside, on this thread
+    }
     if (!waited) return Status::cancelled;
     if (progress(user, 1.0) != 0) return Status::cancelled;
     digits = std::move(run->digits);
