@@ -178,7 +178,9 @@ class Page(unittest.TestCase):
         WebDriverWait(self.driver, 60).until(lambda d: d.execute_script(
             "return document.getElementById('MsgBox').open"))
         self.driver.find_element(By.ID, "MsgBoxOK").click()  # "будет долго считать"
-        WebDriverWait(self.driver, 60).until(lambda d: d.execute_script("return !progress.hidden"))
+        # The bar moves while the work goes on.
+        WebDriverWait(self.driver, 60).until(lambda d: d.execute_script(
+            "return !progress.hidden && progress.value > 0 && progress.value < 1"))
         # The page's own thread is free: a box takes what is typed while the work goes on.
         self.js("Text1.value = 'typed'")
         self.assertEqual(self.js("return [Text1.value, document.querySelector('#Form1[data-busy]') !== null]"),

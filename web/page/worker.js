@@ -171,10 +171,13 @@ async function factorialOperation(text) {
   const n = roundToInt32(readNumber(text));
   if (n === null || n > z.FACTORIAL_MAX) return say(new z.ZorbatonError(6).message);
   if (n > 999) await say(messages.takesLong);
-  // The work runs here to its end with no look aside (the module has one thread): the bar
-  // says that it runs, not how far it has come.
-  if (n > 999) post({ type: "progress", done: null });
-  const digits = z.factorial(n);
+  let shown = -1;
+  const digits = z.factorial(n, (done) => {
+    if (done - shown >= 0.005) {
+      shown = done;
+      post({ type: "progress", done });
+    }
+  });
   if (digits.length <= 256) return say(digits, n + "!=");
   let out = null;
   try {
