@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <random>
 
+#include "shared/pixel_line.h"
 #include "window/grafik.h"
 #include "support/gui.h"
 #include "support/memory_steps.h"
@@ -25,19 +26,19 @@ TEST(PictureBox, GatheredLinesLookLikeEveryLineDrawn)
 
     QImage expected(box.image().size(), QImage::Format_RGB32);
     expected.fill(box.palette().color(QPalette::WindowText));
-    QPainter p(&expected);
-    p.setPen(QPen(Qt::yellow, 0));
+    auto* pixels = reinterpret_cast<std::uint32_t*>(expected.bits());
+    const auto line = [&](double x0, double y0, double x1, double y1, QRgb colour) {
+        Module1::drawPixelLine(pixels, expected.width(), expected.height(), expected.bytesPerLine() / 4, x0, y0, x1, y1,
+                               colour);
+    };
     for (std::size_t i = 1; i < ys.size(); ++i) {
-        const double x0 = w * (i - 1) / ys.size();
-        const double x1 = w * i / ys.size();
-        box.drawLine(static_cast<float>(x0), static_cast<float>(ys[i - 1]), static_cast<float>(x1),
-                     static_cast<float>(ys[i]), qRgb(255, 255, 0));
-        p.drawLine(QLineF(x0 / 15, ys[i - 1] / 15, x1 / 15, ys[i] / 15));
+        const auto x0 = static_cast<float>(w * (i - 1) / ys.size());
+        const auto x1 = static_cast<float>(w * i / ys.size());
+        box.drawLine(x0, static_cast<float>(ys[i - 1]), x1, static_cast<float>(ys[i]), qRgb(255, 255, 0));
+        line(x0 / 15.0, static_cast<float>(ys[i - 1]) / 15.0, x1 / 15.0, static_cast<float>(ys[i]) / 15.0, qRgb(255, 255, 0));
     }
     box.drawLine(0, static_cast<float>(h / 2), static_cast<float>(w), static_cast<float>(h / 2), qRgb(255, 0, 0));
-    p.setPen(QPen(Qt::red, 0));
-    p.drawLine(QLineF(0, h / 30, w / 15, h / 30));
-    p.end();
+    line(0, static_cast<float>(h / 2) / 15.0, static_cast<float>(w) / 15.0, static_cast<float>(h / 2) / 15.0, qRgb(255, 0, 0));
 
     const QImage& got = box.image();
     int differ = 0;

@@ -1,5 +1,6 @@
 #include "window/PictureBox.h"
 
+#include "shared/pixel_line.h"
 #include "window/twips.h"
 
 #include <QPainter>
@@ -46,9 +47,11 @@ void PictureBox::ensureImage()
 void PictureBox::paintLine(const QLineF& line, QRgb colour)
 {
     ensureImage();
-    QPainter p(&image_);
-    p.setPen(QPen(QColor(colour), 0));
-    p.drawLine(line);
+    // The shared rasterizer, in the image's own pixels: the page's plot lights the same.
+    const double r = image_.devicePixelRatio();
+    auto* pixels = reinterpret_cast<std::uint32_t*>(image_.bits());
+    Module1::drawPixelLine(pixels, image_.width(), image_.height(), image_.bytesPerLine() / 4, line.x1() * r,
+                           line.y1() * r, line.x2() * r, line.y2() * r, colour | 0xFF000000u);
     update();
 }
 
