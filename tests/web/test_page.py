@@ -2,7 +2,7 @@
 the page served as plain files. The window's controls by id, with their captions, texts and
 places; the samples in the folder; every button's messages and files against the command
 line's on the same files; the plot; the page answering during long work; and a reload
-with the server gone. usage: test_page.py PAGE_FOLDER ZORBATON_PROGRAM SAMPLES_FOLDER"""
+with the server gone. usage: test_page.py PAGE_FOLDER ZORBATON_PROGRAM SAMPLES_FOLDER [WINDOW_PLOT]"""
 import functools
 import http.server
 import os
@@ -21,6 +21,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
 PAGE, PROGRAM, SAMPLES = sys.argv[1:4] if len(sys.argv) >= 4 else (None, None, None)
+WINDOW_PLOT = sys.argv[4] if len(sys.argv) >= 5 and not sys.argv[4].startswith("-") else None  # the window's pixels
 
 # The window's controls: id, caption or first text, and place in twips (controls.h).
 CONTROLS = {
@@ -157,8 +158,18 @@ class Page(unittest.TestCase):
                 self.assertFalse([n for n in self.folder() if n.startswith(".")], "a hidden file is left")
 
     def test_3_the_plot(self):
+        self.driver.refresh()  # a fresh picture: plots are drawn over each other
+        self.ready()
         self.press("Command2", "mal46", "Text1")
         self.assertEqual(self.js("return Text3.value"), "max=2")
+        if WINDOW_PLOT:
+            # The window's pixels for the same file, pixel for pixel.
+            out = subprocess.run([WINDOW_PLOT, os.path.join(SAMPLES, "mal46")], capture_output=True, timeout=60).stdout
+            size, pixels = out.split(b"\n", 1)
+            canvas = self.js("""const c = Picture1.getContext('2d').getImageData(0, 0, Picture1.width, Picture1.height);
+                return [c.width, c.height, Array.from(c.data.filter((_, k) => k % 4 !== 3))]""")
+            self.assertEqual([int(v) for v in size.split()], canvas[:2])
+            self.assertEqual(bytes(canvas[2]) == pixels, True, "the page's plot has the window's pixels")
         # The mean's red line across the picture, at the row the mean gives; yellow above it.
         data = sample("mal46")
         mean = sum(data) / len(data)
@@ -208,4 +219,4 @@ class Page(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1] + sys.argv[4:])
+    unittest.main(argv=sys.argv[:1] + sys.argv[5 if WINDOW_PLOT else 4:])

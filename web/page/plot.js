@@ -55,7 +55,9 @@ export class Picture {
     this.pixels[k + 2] = colour[2];
   }
 
-  // From twips to the pixels the points fall in, joined by Bresenham's line.
+  // From twips to the pixels the points fall in, joined by Bresenham's line: the window's
+  // rasterizer (app/shared/pixel_line.h), step for step, so that both light the same
+  // pixels; the page's test holds them to each other.
   line(x1, y1, x2, y2, colour) {
     let x = Math.floor(x1 / twipsPerPixel), y = Math.floor(y1 / twipsPerPixel);
     const xe = Math.floor(x2 / twipsPerPixel), ye = Math.floor(y2 / twipsPerPixel);
