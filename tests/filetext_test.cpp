@@ -302,14 +302,15 @@ TEST(FileText, NamesThatAreNoFiles)
     TempDir dir;
     const std::string fifo = dir / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string null = ownDevice(dir, "/dev/null");
     const struct {
         std::string name;
         const char* read;  // what reading it says
         bool writable;
     } cases[] = {
         {fifo, "ошибка чтения файла", false},
-        {"/dev/null", "ошибка чтения файла", false},
-        {"/dev/zero", "ошибка чтения файла", false},
+        {null, "ошибка чтения файла", false},
+        {ownDevice(dir, "/dev/zero"), "ошибка чтения файла", false},
         {dir.path().string(), "нет файла", false},
     };
     for (const auto& c : cases) {
@@ -320,6 +321,6 @@ TEST(FileText, NamesThatAreNoFiles)
         EXPECT_EQ(rec.prompts(), (std::vector<std::string>{c.read, "ошибка записи файла"}));
     }
     struct stat st {};
-    EXPECT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_EQ(::stat(null.c_str(), &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 }

@@ -279,6 +279,7 @@ TEST_F(Window, FileFromOutsideGoesToItsFormatsBox)
     longer.push_back(0);
     putFile(dir / "257", longer);
     ::mkfifo((dir / "fifo").c_str(), 0600);
+    const std::string zero = ownDevice(dir, "/dev/zero");
     const struct {
         std::string file;
         ControlId box;
@@ -300,7 +301,7 @@ TEST_F(Window, FileFromOutsideGoesToItsFormatsBox)
         {dir / "repeated", ControlId::Text1, dir / "repeated"},
         {dir / "257", ControlId::Text1, dir / "257"},
         {dir / "fifo", ControlId::Text1, dir / "fifo"},  // never opened: no writer would come
-        {"/dev/zero", ControlId::Text1, "/dev/zero"},    // never read: it has no end
+        {zero, ControlId::Text1, zero},                  // never read: it has no end
         {dir / "missing", ControlId::Text1, dir / "missing"},
     };
     // Should the window open the pipe after all, this plays its writer, and says so.

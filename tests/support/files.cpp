@@ -1,6 +1,7 @@
 #include "support/files.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -87,6 +88,14 @@ Module1::Bytes getFile(const std::string& path)
 }
 
 bool exists(const std::string& path) { return std::filesystem::exists(path); }
+
+std::string ownDevice(const TempDir& dir, const std::string& systemName)
+{
+    struct stat st {};
+    if (::stat(systemName.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return systemName;
+    const std::string own = dir / std::filesystem::path(systemName).filename().string();
+    return ::mknod(own.c_str(), S_IFCHR | 0666, st.st_rdev) == 0 ? own : systemName;
+}
 
 Module1::Bytes hex(const std::string& text)
 {

@@ -49,5 +49,9 @@ private:
 void putFile(const std::string& path, const Module1::Bytes& bytes);
 Module1::Bytes getFile(const std::string& path);
 bool exists(const std::string& path);
+// A character device of the test's own in dir, the one the system names systemName (as
+// /dev/null, /dev/zero): a slip that replaces it replaces only that one. Where no device
+// can be made (not root), the system's, which such a user cannot replace either.
+std::string ownDevice(const TempDir& dir, const std::string& systemName);
 // Bytes from hexadecimal text, blanks ignored: "05 00" gives {5, 0}.
 Module1::Bytes hex(const std::string& text);
