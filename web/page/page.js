@@ -1,6 +1,6 @@
 // The page: the window's controls at the window's places, its buttons run in a worker,
 // its message boxes as a modal dialog, its plot in Picture1, and the folder of files.
-import { clientWidth, clientHeight, controls } from "./controls.js";
+import { clientWidth, clientHeight, controls, operations } from "./controls.js";
 import { grafik, Picture } from "./plot.js";
 
 const twipsPerPixel = 15;
@@ -52,9 +52,6 @@ function paint() {
 }
 paint();
 
-// The buttons: which box each takes its name (or n) from.
-const boxOf = { Command1: "Text1", Command2: "Text1", Command3: "Text2", Command4: "Text2", Command5: "Text4",
-                Command6: "Text5", Command7: "Text5" };
 
 const worker = new Worker(new URL("worker.js", import.meta.url), { type: "module" });
 let busy = false;
@@ -93,7 +90,8 @@ box.addEventListener("close", () => {
   else worker.postMessage({ type: "answered" });
 });
 
-for (const [button, text] of Object.entries(boxOf)) {
+// Each button takes its name (or n) from the box its operation names.
+for (const { button, box: text } of operations) {
   elements[button].addEventListener("click", () => {
     if (busy || !form.hasAttribute("data-ready")) return;
     busy = true;
