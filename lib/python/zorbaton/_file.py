@@ -195,7 +195,7 @@ class ZorbatonFile(io.BufferedIOBase):
     def fileno(self):
         """The packed file's descriptor."""
         self._check(self._mode)
-        return self._fp.fd if self._target is not None else self._fp.fileno()
+        return self._fp.fileno()
 
     def read(self, size=-1):
         """Up to size restored bytes (all that are left for -1); b"" at the end. The read
@@ -277,8 +277,7 @@ class ZorbatonFile(io.BufferedIOBase):
         self._check(self._mode)
         if self._mode == "wb":
             self._fp.write(self._packer.flush())
-            if self._target is None:
-                self._fp.flush()
+            self._fp.flush()
 
     def close(self):
         """Reading: closes. Writing: finishes the packing, writes the rest and, for a path,
@@ -290,11 +289,10 @@ class ZorbatonFile(io.BufferedIOBase):
             return
         try:
             self._fp.write(self._packer.finish())
+            self._fp.flush()
             if self._target is not None:
                 self._target.commit()
                 self._target = None
-            else:
-                self._fp.flush()
         finally:
             self._abandon()
 

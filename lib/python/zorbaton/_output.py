@@ -96,6 +96,12 @@ def _keep_owners(fd, model, mode):
         return (mode & ~0o070) | (mode & ((mode & 0o7) << 3))
 
 
+def _write_all(fd, data):
+    with memoryview(data) as view:
+        while view:
+            view = view[os.write(fd, view):]
+
+
 class _Writer:
     """An output on its way: write() the bytes, commit() to make them final, discard()
     to drop what is not committed. fd is where the bytes go."""
@@ -105,9 +111,13 @@ class _Writer:
         self._owned = owned
 
     def write(self, data):
-        with memoryview(data) as view:
-            while view:
-                view = view[os.write(self.fd, view):]
+        _write_all(self.fd, data)
+
+    def fileno(self):
+        return self.fd
+
+    def flush(self):
+        """Nothing is held back: every write goes to the descriptor as it comes."""
 
     def commit(self):
         self._close()
@@ -150,9 +160,7 @@ class _Staged(_Writer):
                 if not data:
                     break
                 offset += len(data)
-                with memoryview(data) as view:
-                    while view:
-                        view = view[os.write(self._target, view):]
+                _write_all(self._target, data)
             target, self._target = self._target, -1
             os.close(target)  # the last bytes may fail only at close
         finally:
@@ -247,8 +255,7 @@ def _open_as_it_stands(path, replace, input_stat):
     if fd is not None:
         if fd in closed_at_start:
             raise OSError(errno.EBADF, os.strerror(errno.EBADF), path)
-        fd = os.dup(fd)
-        os.set_inheritable(fd, False)
+        fd = os.dup(fd)  # not inherited, as every descriptor Python makes
     else:
         try:
             name = os.lstat(path)
