@@ -109,13 +109,13 @@ async function fileOperation(op, base) {
     }
   }
   const stream = packing ? new z.Packer(format) : new z.Restorer(format);
-  let refusal = null, damaged = false;
+  let refusal = null, damaged = null;
   const take = (call) => {
     try {
       return call();
     } catch (e) {
       if (e instanceof z.Damaged) {
-        damaged = true;
+        damaged = e;
         return e.data;
       }
       if (!(e instanceof z.ZorbatonError)) throw e;
@@ -156,7 +156,7 @@ async function fileOperation(op, base) {
     await say(refusal.message, "", refusal.status === "NOT_TERNARY");
     return;
   }
-  if (damaged) await say(new z.ZorbatonError(2).message);  // what a damaged .gz2 restores stands
+  if (damaged) await say(damaged.message);  // what a damaged .gz2 restores stands
   try {
     if (writeFailed) throw new Error("not written");
     await out.commit();
