@@ -79,6 +79,46 @@ std::size_t packPortable(const std::uint8_t* data, std::size_t n, BitRun& out, s
     return i;
 }
 
+// Sixteen bytes at a time, by the compiler's own vectors (SIMD128 in WebAssembly, SSE2 on
+// x86-64): the bytes' quads of two-bit values side by side in four lanes at once, their
+// four codes from the table joined into one put. The counts come from the codes: of the
+// 32 bits that 16 values would take at two each, a 1 saves one, and the codes of 1 and 0
+// hold one set bit each, those of 2 none.
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+using Words4 = std::uint32_t __attribute__((vector_size(16)));
+using Halves2 = std::uint64_t __attribute__((vector_size(16)));
+
+std::size_t packWide(const std::uint8_t* data, std::size_t n, BitRun& out, std::uint64_t& ones, std::uint64_t& twos)
+{
+    BitRun run = std::move(out);
+    std::uint64_t bits = 0, set = 0;
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        Bytes16 v;
+        std::memcpy(&v, data + i, 16);
+        Halves2 over;
+        const auto above = v > 2;
+        std::memcpy(&over, &above, 16);
+        if ((over[0] | over[1]) != 0) break;
+        Words4 w;
+        std::memcpy(&w, &v, 16);
+        w &= 0x03030303u;
+        const Words4 q = (w | w >> 6 | w >> 12 | w >> 18) & 0xFFu;
+        const Code a = quadCodes[q[0]], b = quadCodes[q[1]], c = quadCodes[q[2]], d = quadCodes[q[3]];
+        const int ab = a.count + b.count, abc = ab + c.count;
+        const std::uint64_t code = a.bits | std::uint64_t{b.bits} << a.count | std::uint64_t{c.bits} << ab |
+                                   std::uint64_t{d.bits} << abc;
+        const int count = abc + d.count;
+        bits += static_cast<std::uint64_t>(count);
+        set += static_cast<std::uint64_t>(std::popcount(code));
+        run.put(code, count);
+    }
+    out = std::move(run);
+    ones += 2 * i - bits;
+    twos += i - set;
+    return i + packPortable(data + i, n - i, out, ones, twos);
+}
+
 #if defined(__x86_64__)
 // Thirty-two bytes at a time: each byte gives two bits, "is 1" and "is 0", side by side,
 // and the second is dropped where the first is set: 1 -> 1, 0 -> 01, 2 -> 00.
@@ -109,8 +149,8 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::size_t packFast(const std::
     return i + packPortable(data + i, n - i, out, ones, twos);
 }
 #else
-// Elsewhere (WebAssembly) the portable road is the only one.
-constexpr PackRun packFast = packPortable;
+// Elsewhere (WebAssembly) the compiler's vectors are the fastest road.
+constexpr PackRun packFast = packWide;
 #endif
 
 // What one byte of a stream decodes to after its lowest 1 bit, whatever came before it.
@@ -196,19 +236,21 @@ std::size_t restoreBytes(const std::uint8_t* data, std::size_t n, std::uint8_t* 
     return static_cast<std::size_t>(p - values);
 }
 
-bool fastPackingPays()
+// The fastest road of this processor; the portable one where nothing beats it.
+PackRun bestPackRun()
 {
 #if defined(__x86_64__)
     __builtin_cpu_init();
     // pdep and pext are microcode on the first two Zen generations: slower than the table.
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && !__builtin_cpu_is("znver1") &&
-           !__builtin_cpu_is("znver2");
+    const bool fast = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") &&
+                      !__builtin_cpu_is("znver1") && !__builtin_cpu_is("znver2");
+    return fast ? packFast : packPortable;
 #else
-    return false;
+    return packFast;
 #endif
 }
 
-std::atomic<bool> portableOnly{false};
+std::atomic<TernaryRoad> roadInUse{TernaryRoad::best};
 
 }  // namespace
 
@@ -240,14 +282,20 @@ void BitRun::reserveFor(std::size_t n)
 
 PackRun packRun()
 {
-    static const bool fast = fastPackingPays();
-    return fast && !portableOnly.load(std::memory_order_relaxed) ? packFast : packPortable;
+    static const PackRun best = bestPackRun();
+    switch (roadInUse.load(std::memory_order_relaxed)) {
+    case TernaryRoad::portable: return packPortable;
+    case TernaryRoad::wide: return packWide;
+    case TernaryRoad::best: break;
+    }
+    return best;
 }
 
 // One road restores: tables of bytes, which every processor runs as fast as any other way.
 RestoreRun restoreRun() { return restoreBytes; }
 
-// A switch of the tests (tests/support/switches.h).
-void usePortableTernaryRoads(bool portable) { portableOnly.store(portable, std::memory_order_relaxed); }
+// The switches of the tests (tests/support/switches.h).
+void useTernaryRoad(TernaryRoad road) { roadInUse.store(road, std::memory_order_relaxed); }
+bool bestTernaryRoadIsPortable() { return bestPackRun() == packPortable; }
 
 }  // namespace Module1

@@ -1,7 +1,8 @@
 #pragma once
 // The inner loops of ".gz2", one core each: packing bytes into codes, restoring codes into
-// values. Packing has a portable road and, where the processor has AVX2 and a quick BMI2,
-// a fast one that gives the same bits, chosen once from the processor's features.
+// values. Packing has a portable road and fast ones that give the same bits: by the
+// compiler's vectors (WebAssembly's), and where the processor has AVX2 and a quick BMI2,
+// by those; chosen once from the processor's features.
 // Restoring goes by tables of bytes on every processor.
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +56,10 @@ using RestoreRun = std::size_t (*)(const std::uint8_t* data, std::size_t n, std:
 
 // Whether any of the n bytes at data is above 2: what packing refuses.
 bool anyAbove2(const std::uint8_t* data, std::size_t n);
+
+// The roads of packing: the portable one, by the compiler's vectors (WebAssembly's fast
+// road), and the best of this processor (AVX2 on x86-64).
+enum class TernaryRoad { portable, wide, best };
 
 // The roads in use, chosen from the processor at the first call.
 PackRun packRun();

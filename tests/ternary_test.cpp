@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <random>
 
 #include "bits/codes.h"
@@ -20,6 +21,16 @@ using namespace Module1;
 namespace {
 
 const Plot noPlot = [](const Counts&) {};
+
+// A road of packing for as long as it stands, the best again after, however the test
+// leaves its scope.
+struct RoadInUse {
+    explicit RoadInUse(TernaryRoad road) { useTernaryRoad(road); }
+    ~RoadInUse() { useTernaryRoad(TernaryRoad::best); }
+    RoadInUse(const RoadInUse&) = delete;
+    RoadInUse& operator=(const RoadInUse&) = delete;
+};
+constexpr TernaryRoad allRoads[] = {TernaryRoad::portable, TernaryRoad::wide, TernaryRoad::best};
 
 Bytes pack(const Bytes& input) { return *runOnBytes(gzip2Step, input, noPlot); }
 Bytes unpack(const Bytes& packed) { return *runOnBytes(ungzip2Step, packed, noPlot); }
@@ -222,13 +233,14 @@ TEST(Ternary, AValueAbove2AnywhereInALongInput)
             ASSERT_EQ(plotted.size(), 1u);
             EXPECT_EQ(plotted[0], countValues(Vals(wrong.begin(), wrong.end()), 256));
         }
-    // Both roads of the packer itself, switched here where it runs: the refusal, and the
+    // Every road of the packer itself, switched here where it runs: the refusal, and the
     // counts of every byte fed.
-    for (const bool portable : {true, false})
+    for (const TernaryRoad road : allRoads)
     for (std::size_t at = 1000; at < 1000 + 32; ++at)
         for (const std::uint8_t bad : {3, 0x80, 0xFF}) {
-            SCOPED_TRACE("byte " + std::to_string(bad) + " at " + std::to_string(at) + (portable ? ", the portable road" : ""));
-            usePortableTernaryRoads(portable);
+            SCOPED_TRACE("byte " + std::to_string(bad) + " at " + std::to_string(at) + ", road " +
+                         std::to_string(static_cast<int>(road)));
+            const RoadInUse inUse(road);
             Bytes wrong = input;
             wrong[at] = bad;
             MemoryOutput out;
@@ -238,7 +250,6 @@ TEST(Ternary, AValueAbove2AnywhereInALongInput)
             ASSERT_TRUE(packer->counts(counts));
             EXPECT_EQ(counts, countValues(Vals(wrong.begin(), wrong.end()), 256));
         }
-    usePortableTernaryRoads(false);
     // And the counts of a long sound input, plotted before it is packed.
     Recorder rec;
     std::vector<Counts> plotted;
@@ -342,18 +353,26 @@ TEST(Ternary, EveryCoreRefusesAndDamagesAsOneDoes)
     }
 }
 
-// The portable road of packing against the fast one, where the processor has it.
-TEST(Ternary, PortableAndFastRoadsAgree)
+// The fast roads of packing against the portable one: the compiler's vectors everywhere,
+// and the processor's own where it has them.
+TEST(Ternary, FastRoadsAgreeWithThePortableOne)
 {
     std::mt19937 rng(37);
-    for (int round = 0; round < 100; ++round) {
-        Bytes input(rng() % 5000);
-        for (auto& b : input) b = static_cast<std::uint8_t>(rng() % 3);
-        if (round % 2 == 1 && !input.empty()) input[rng() % input.size()] = 3;
-        usePortableTernaryRoads(true);
-        const Fed portable = feedGz2(true, input, 1, 0, {1 << 20});
-        usePortableTernaryRoads(false);
-        const Fed fast = feedGz2(true, input, 1, 0, {1 << 20});
-        ASSERT_TRUE(portable == fast) << "round " << round;
+    for (const TernaryRoad road : {TernaryRoad::wide, TernaryRoad::best}) {
+        if (road == TernaryRoad::best && bestTernaryRoadIsPortable()) {
+            std::cout << "[  SKIPPED ] no road of this processor's own here: only the portable and the vectors' are held\n";
+            continue;
+        }
+        for (int round = 0; round < 100; ++round) {
+            Bytes input(rng() % 5000);
+            for (auto& b : input) b = static_cast<std::uint8_t>(rng() % 3);
+            if (round % 2 == 1 && !input.empty()) input[rng() % input.size()] = 3;
+            const auto packedBy = [&](TernaryRoad by) {
+                const RoadInUse inUse(by);
+                return feedGz2(true, input, 1, 0, {1 << 20});
+            };
+            const Fed portable = packedBy(TernaryRoad::portable), fast = packedBy(road);
+            ASSERT_TRUE(portable == fast) << "road " << static_cast<int>(road) << ", round " << round;
+        }
     }
 }

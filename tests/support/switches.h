@@ -6,9 +6,12 @@
 
 namespace Module1 {
 
-// The inside (formats/): ".gz2" packs by the portable road only, or again by the best the
-// processor allows, so that the roads can be held against each other.
-void usePortableTernaryRoads(bool portable);
+// The inside (formats/): ".gz2" packs by one road of formats/ternary_kernels.h, or again
+// by the best the processor allows, so that the roads can be held against each other;
+// and whether the best is the portable one here.
+enum class TernaryRoad;
+void useTernaryRoad(TernaryRoad road);
+bool bestTernaryRoadIsPortable();
 // The inside (formats/): the ".gz2" codecs set up after this take 'bytes' to a piece, so
 // that the pieces' edges come often; 0 is their own choice again.
 void usePieces(std::size_t bytes);
