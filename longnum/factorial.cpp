@@ -31,8 +31,16 @@ double log2Factorial(std::int64_t n)
 void wordProduct(const std::vector<mp_limb_t>& words, std::size_t first, std::size_t last, Mpz& out)
 {
     if (last - first <= 8) {
-        mpz_set_ui(out.get(), 1);
-        for (std::size_t i = first; i < last; ++i) mpz_mul_ui(out.get(), out.get(), words[i]);
+        // By limbs: a word is a limb, which may be wider than the unsigned long of
+        // mpz_mul_ui (64-bit limbs in WebAssembly). Each word adds one limb at the most.
+        mp_limb_t* limbs = mpz_limbs_write(out.get(), static_cast<mp_size_t>(last - first + 1));
+        mp_size_t size = 1;
+        limbs[0] = 1;
+        for (std::size_t i = first; i < last; ++i) {
+            const mp_limb_t carry = mpn_mul_1(limbs, limbs, size, words[i]);
+            if (carry != 0) limbs[size++] = carry;
+        }
+        mpz_limbs_finish(out.get(), size);
         return;
     }
     const std::size_t middle = first + (last - first) / 2;
