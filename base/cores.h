@@ -4,8 +4,10 @@
 // the work has pieces (so that a small file starts few threads or none), and goes when
 // the owner is done with it.
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "worker.h"
@@ -25,6 +27,7 @@ public:
     // part(0) to part(pieces - 1), side by side as far as the budget goes.
     void run(std::size_t pieces, const std::function<void(unsigned)>& part)
     {
+        assert(pieces <= std::numeric_limits<unsigned>::max());  // each is named by an unsigned
         if (pieces <= 1 || parts_ == 1) {
             for (std::size_t k = 0; k < pieces; ++k) part(static_cast<unsigned>(k));
             return;

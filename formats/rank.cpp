@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -33,6 +34,7 @@ void removeVal(Vals& vals, std::int32_t v) { vals.erase(std::remove(vals.begin()
 
 void insertVal(Vals& vals, std::int32_t v, std::int32_t index)
 {
+    assert(index >= 0 && static_cast<std::size_t>(index) <= vals.size());
     vals.insert(vals.begin() + index, v);
 }
 

@@ -241,7 +241,7 @@ private:
             // the values it gave, never from the input again: the caller's bytes may
             // change under us, and a second look could tell another story than the first.
             piece.trail = 0;
-            piece.count = decode(data + from, size, piece.values.get(), piece.trail);
+            piece.count = decode(data + from, size, piece.values.get(), piece.capacity, piece.trail);
             piece.hasOne = piece.count > 0;
             if (!piece.hasOne) {
                 piece.lead = piece.trail;  // 0 bits only

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <cassert>
 #include <bit>
 #include <cstring>
 
@@ -198,8 +199,10 @@ constexpr std::array<std::array<std::uint8_t, 16>, 32> runValues = [] {
 
 // A byte at a time, by what the byte decodes to after its lowest 1; the 0 bits before
 // that are the carried ones and its own below it. Eight 0 bytes are passed at once.
-std::size_t restoreBytes(const std::uint8_t* data, std::size_t n, std::uint8_t* values, std::uint64_t& carried)
+std::size_t restoreBytes(const std::uint8_t* data, std::size_t n, std::uint8_t* values,
+                         [[maybe_unused]] std::size_t room, std::uint64_t& carried)
 {
+    assert(room >= 8 * n + 16);  // a value per bit, and a store of 16 past the last
     std::uint8_t* p = values;
     std::uint64_t zeros = carried;
     const auto byte = [&](std::uint8_t b) {

@@ -4,6 +4,7 @@
 // compiler's vectors (WebAssembly's), and where the processor has AVX2 and a quick BMI2,
 // by those; chosen once from the processor's features.
 // Restoring goes by tables of bytes on every processor.
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -32,6 +33,8 @@ struct BitRun {
     // complete, and counted only when it is.
     void put(std::uint64_t code, int count)
     {
+        assert(count >= 0 && count <= 64 && (count == 64 || code >> count == 0));  // the code's bits alone
+        assert(full < capacity);  // room: reserveFor
         tail |= code << used;
         words[full] = tail;
         const bool spill = used + count >= 64;
@@ -51,8 +54,9 @@ using PackRun = std::size_t (*)(const std::uint8_t* data, std::size_t n, BitRun&
 // Restores the bytes of data into values, with 'zeros' 0 bits carried in from before
 // (updated to those left at the end): each 1 bit ends a code, after a run of 0 bits whose
 // pairs are values 2 and whose odd one is a value 0; a 1 bit right after a code is a 1.
-// values must have room for 8 n + 16 bytes. Gives how many values it wrote.
-using RestoreRun = std::size_t (*)(const std::uint8_t* data, std::size_t n, std::uint8_t* values, std::uint64_t& zeros);
+// values holds room bytes, at least 8 n + 16. Gives how many values it wrote.
+using RestoreRun = std::size_t (*)(const std::uint8_t* data, std::size_t n, std::uint8_t* values, std::size_t room,
+                                   std::uint64_t& zeros);
 
 // Whether any of the n bytes at data is above 2: what packing refuses.
 bool anyAbove2(const std::uint8_t* data, std::size_t n);
