@@ -120,8 +120,9 @@ test("wrong arguments are TypeError or RangeError, and a closed stream says so",
 });
 
 test("the factorial's digits as the native program's", { skip: !program && "no ZORBATON_PROGRAM" }, () => {
-  for (const n of [-5, 0, 1, 30, 1000, 100000]) {
-    const digits = execFileSync(program, ["factorial", String(n)]).toString().trim();
+  // 10^6 too: its digits go through every level of the conversion, on this build's limbs.
+  for (const n of [-5, 0, 1, 30, 1000, 100000, 1000000]) {
+    const digits = execFileSync(program, ["factorial", String(n)], { maxBuffer: 1 << 26 }).toString().trim();
     assert.equal(z.factorial(n), digits, String(n));
   }
   assert.equal(z.factorial(30n), "265252859812191058636308480000000");
