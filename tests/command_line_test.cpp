@@ -745,25 +745,51 @@ TEST(CommandLine, StandardInputAlreadyPartlyRead)
     }
 }
 
+// Whether the process has set a handler of its own for signal, as its status tells; false
+// once it has ended, or after a minute without.
+bool catches(pid_t pid, int signal)
+{
+    const std::string status = "/proc/" + std::to_string(pid) + "/status";
+    for (int round = 0; round < 60000; ++round) {
+        std::ifstream in(status);
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("SigCgt:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0)
+                return true;
+        if (!in.is_open() && round > 0) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
 // A signal the caller set to be ignored stays ignored: under nohup a logout does not end
-// the work, nor remove what it writes.
+// the work, nor remove what it writes. The signal comes once the program has set its
+// handlers, while it waits for its input, so that it meets them whatever the machine's
+// speed.
 TEST(CommandLine, IgnoredSignalsStayIgnored)
 {
     TempDir dir;
+    int in[2];
+    ASSERT_EQ(::pipe(in), 0);
     const pid_t child = ::fork();
     if (child == 0) {
         std::signal(SIGHUP, SIG_IGN);
+        ::dup2(in[0], 0);
+        ::close(in[0]);
+        ::close(in[1]);
         if (::chdir(dir.path().c_str()) != 0) std::_Exit(127);
-        ::execl(ZORBATON_BINARY, ZORBATON_BINARY, "factorial", "-o", "f", "2000000", nullptr);
+        ::execl(ZORBATON_BINARY, ZORBATON_BINARY, "gzip2", "-o", "f", nullptr);
         std::_Exit(127);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::close(in[0]);
+    EXPECT_TRUE(catches(child, SIGTERM)) << "no handlers set";
     ::kill(child, SIGHUP);
+    EXPECT_EQ(::write(in[1], "\0\1\2\1", 4), 4);
+    ::close(in[1]);
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "ended by the signal it was to ignore";
-    std::error_code none;
-    EXPECT_EQ(std::filesystem::file_size(dir / "f", none), 11733475u);  // the digits of 2000000!
+    EXPECT_EQ(getFile(dir / "f"), hex("66"));
 }
 
 // With no plot to draw, the command line stops reading as soon as the answer is known.

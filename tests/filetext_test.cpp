@@ -264,7 +264,13 @@ TEST(FileText, NamesThatAppearAndLinksInTheWay)
     useNamedTemporaries(false);
 }
 
-// A logout or a shutdown in the middle of a long write leaves the folder as it was.
+// Where a child tells that its output is open.
+namespace {
+int openedSays = -1;
+}
+
+// A logout or a shutdown in the middle of a write leaves the folder as it was: the signal
+// comes while the output is open, unnamed or under its hidden name.
 TEST(FileText, SignalDuringAWriteLeavesNothingBehind)
 {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
@@ -278,20 +284,23 @@ TEST(FileText, SignalDuringAWriteLeavesNothingBehind)
         if (child == 0) {
             installSignalCleanup();
             useNamedTemporaries(named);
-            const std::string text(std::size_t{1} << 28, '\1');
-            ::write(ready[1], "r", 1);
-            writeAll(dir / "big", text);
+            // Says so once its file is open, and waits there for the signal.
+            openedSays = ready[1];
+            onOutputOpened([] {
+                (void)!::write(openedSays, "r", 1);
+                for (;;) ::pause();
+            });
+            writeAll(dir / "big", "contents");
             std::_Exit(0);
         }
         char c = 0;
         ASSERT_EQ(::read(ready[0], &c, 1), 1);
-        ::usleep(30000);
         ::kill(child, signal);
         int status = 0;
         ::waitpid(child, &status, 0);
         ::close(ready[0]);
         ::close(ready[1]);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "the write ended before the signal";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "it ended before the signal";
         EXPECT_EQ(namesIn(dir), std::vector<std::string>{"big"});
         EXPECT_EQ(getFile(dir / "big"), Bytes{7});
     }

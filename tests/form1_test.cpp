@@ -65,7 +65,11 @@ struct Window : ::testing::Test {
     Form1 form;
     QtPlatform platform{&form};
     Module1::Platform& previous = Module1::setPlatform(platform);
-    ~Window() override { Module1::setPlatform(previous); }
+    ~Window() override
+    {
+        onProgressDelayPassed(nullptr);
+        Module1::setPlatform(previous);
+    }
 
     template <class T = QWidget>
     T* control(ControlId id) { return form.findChild<T*>(controlNames[static_cast<int>(id)]); }
@@ -354,24 +358,54 @@ TEST_F(Window, HugeFileFromOutsideShowsAtOnce)
     EXPECT_EQ(box(ControlId::Text1)->text().toStdString(), huge);
 }
 
+namespace {
+
+// Whether the progress window's time has passed in the work that runs, whether the window
+// was shown then, and whether the work's report had come by then.
+std::atomic<bool> delayPassed{false}, shownAtDelay{false}, reportDone{false}, delayBeforeReport{false};
+
+void noteDelay()
+{
+    shownAtDelay = progressShown();
+    delayBeforeReport = !reportDone;
+    delayPassed = true;
+}
+
+// Work that runs until the progress window's time has passed, whatever the clock says.
+void untilTheDelayPasses()
+{
+    while (!delayPassed) std::this_thread::yield();
+}
+
+}  // namespace
+
 // A report of long work takes the place of its progress window for as long as the work
 // runs on; the next long work shows its own progress window again.
 TEST_F(Window, AReportTakesThePlaceOfTheProgressWindowForTheRestOfTheWork)
 {
-    setProgressDelay(std::chrono::milliseconds(150));
-    {
+    onProgressDelayPassed(noteDelay);
+    // The report must come before the window's time: where the machine is too slow for
+    // that, again with more time.
+    for (std::chrono::milliseconds delay{150};; delay *= 2) {
+        ASSERT_LT(delay, std::chrono::minutes(1)) << "the report never came before the progress window's time";
+        setProgressDelay(delay);
         BoxAnswerer answer;
+        delayPassed = reportDone = false;
         platform.runLong([](Module1::Progress&) {
             Module1::report("early");
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));  // past the delay, after the report
+            reportDone = true;
+            untilTheDelayPasses();
         });
         EXPECT_EQ(answer.prompts(), std::vector<std::string>{"early"});
-        EXPECT_FALSE(answer.progressSeen) << "the progress window came back after the report";
+        if (delayBeforeReport) continue;
+        EXPECT_FALSE(shownAtDelay) << "the progress window came back after the report";
+        break;
     }
     for (int second = 0; second < 2; ++second) {
         BoxAnswerer answer;
-        platform.runLong([](Module1::Progress&) { std::this_thread::sleep_for(std::chrono::milliseconds(500)); });
-        EXPECT_TRUE(answer.progressSeen) << "long work after a report shows no progress";
+        delayPassed = false;
+        platform.runLong([](Module1::Progress&) { untilTheDelayPasses(); });
+        EXPECT_TRUE(shownAtDelay) << "long work after a report shows no progress";
         EXPECT_FALSE(progressShown());
     }
 }

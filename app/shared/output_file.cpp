@@ -17,6 +17,7 @@ namespace Module1 {
 namespace {
 
 bool namedOnly = false;
+void (*openedHook)() = nullptr;
 
 constexpr std::uint64_t writeBehind = std::uint64_t{8} << 20;
 
@@ -116,6 +117,9 @@ mode_t keepOwners(int fd, const struct stat& input, mode_t mode)
 // A switch of the tests (tests/support/switches.h): the road of file systems without
 // unnamed files, where the contents go under a hidden name of their own.
 void useNamedTemporaries(bool named) { namedOnly = named; }
+// Another: called once an output's file is open, before anything is written into it, so
+// that a test can meet it there.
+void onOutputOpened(void (*hook)()) { openedHook = hook; }
 
 OutputFile::OutputFile(const std::string& path, const OutputRules& rules) : path_(path), replace_(rules.replace)
 {
@@ -146,6 +150,7 @@ OutputFile::OutputFile(const std::string& path, const OutputRules& rules) : path
     }
     if (rules.input != nullptr) mode = keepOwners(fd_, *rules.input, mode);
     if (::fchmod(fd_, mode) != 0) fail();
+    if (openedHook != nullptr) openedHook();
 }
 
 // Makes something under a short hidden name of its own in the folder (a long file name

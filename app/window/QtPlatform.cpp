@@ -17,11 +17,13 @@ namespace {
 
 // How long work runs before its progress window shows: short work shows none.
 std::chrono::milliseconds progressDelay{500};
+void (*delayPassedHook)() = nullptr;
 
 }  // namespace
 
-// A switch of the tests (tests/support/switches.h).
+// Switches of the tests (tests/support/switches.h).
 void setProgressDelay(std::chrono::milliseconds delay) { progressDelay = delay; }
+void onProgressDelayPassed(void (*hook)()) { delayPassedHook = hook; }
 
 void QtPlatform::message(const std::string& prompt, const std::string& title)
 {
@@ -64,6 +66,7 @@ void QtPlatform::runLong(const Module1::LongWork& work)
     progress_ = &dialog;
     QTimer::singleShot(progressDelay, &dialog, [this, &dialog] {
         if (progress_ == &dialog && !reported_) dialog.show();
+        if (delayPassedHook != nullptr) delayPassedHook();
     });
     // The window goes on painting while the work runs, but takes no clicks or keys: the
     // operation cannot be interrupted, and none may start inside another. Where no thread

@@ -1,87 +1,24 @@
-"""Ctrl-C during the module's long calls: each try ends in KeyboardInterrupt within a
-tenth of a second of SIGINT, or in the whole right result; never in short data or a
-write error, and no thread of the call is left. Run alone: it measures time."""
+"""Ctrl-C during the module's long calls: each try ends in KeyboardInterrupt or in the
+whole right result; never in short data or a write error, and no thread of the call is
+left. How soon the exception comes is measured by bench/python-ctrl-c, not here: a
+machine under load would fail a bound on time without a fault."""
 import json
+import os
 import subprocess
 import sys
 import unittest
 
-BOUND = 0.1  # seconds from SIGINT to the exception
-
-CHILD = r"""
-import json, os, random, signal, sys, threading, time
-import zorbaton
-
-table = bytes(k % 3 for k in range(256))
-data = os.urandom(256 << 20).translate(table)
-packed = zorbaton.pack(2, data)
-long = bytes([0, 1, 2, 1]) * (192 << 20)  # long enough to pack on one core for a while
-n = 2000000
-digits = zorbaton.factorial(n)
-
-def task_count():
-    return len(os.listdir("/proc/self/task"))
-
-def feed():
-    with zorbaton.Restorer(2, threads=1) as r:
-        return r.feed(packed) + r.finish()
-
-calls = {
-    "pack": (lambda: zorbaton.pack(2, long, threads=1), zorbaton.pack(2, long, threads=1)),
-    "restore": (lambda: zorbaton.restore(2, packed, threads=1), data),
-    "feed": (feed, data),
-    "factorial": (lambda: zorbaton.factorial(n), digits),
-}
-armed = False
-sent = [0.0]
-
-def handler(signum, frame):
-    if armed:
-        raise KeyboardInterrupt
-
-signal.signal(signal.SIGINT, handler)
-rng = random.Random(int(sys.argv[1]))
-baseline = task_count()
-report = {}
-for name, (call, expected) in calls.items():
-    start = time.perf_counter(); call(); took = time.perf_counter() - start
-    latencies, whole = [], 0
-    for _ in range(int(sys.argv[2])):
-        delay = rng.uniform(0, took)
-        def interrupt():
-            time.sleep(delay)
-            sent[0] = time.perf_counter()
-            os.kill(os.getpid(), signal.SIGINT)
-        timer = threading.Thread(target=interrupt)
-        armed = True
-        try:
-            timer.start()
-            result = call()
-            armed = False
-            assert expected is None or result == expected, name + ": a wrong result"
-            whole += 1
-        except KeyboardInterrupt:
-            latencies.append(time.perf_counter() - sent[0])
-        finally:
-            armed = False
-        timer.join()
-        for _ in range(1000):  # a cancelled factorial's work ends at its next step
-            if task_count() == baseline:
-                break
-            time.sleep(0.01)
-        assert task_count() == baseline, name + ": threads left: %d" % (task_count() - baseline)
-    report[name] = {"interrupted": latencies, "whole": whole}
-print(json.dumps(report))
-"""
+CHILD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "ctrl_c_child.py")
 
 
 class CtrlC(unittest.TestCase):
-    def test_every_long_call_stops_at_once_or_ends_whole(self):
-        run = subprocess.run([sys.executable, "-c", CHILD, "7", "12"], capture_output=True, text=True, timeout=280)
+    def test_every_long_call_stops_or_ends_whole(self):
+        run = subprocess.run([sys.executable, CHILD, "7", "12"], capture_output=True, text=True, timeout=280)
         self.assertEqual(run.returncode, 0, run.stderr)
         report = json.loads(run.stdout)
-        slowest = {name: max(result["interrupted"], default=None) for name, result in report.items()}
-        self.assertTrue(all(t is not None and t < BOUND for t in slowest.values()), slowest)
+        # Each call was stopped at least once: a test that only saw whole results would
+        # not have tried the stop.
+        self.assertTrue(all(result["interrupted"] for result in report.values()), report)
 
 
 # A handler that uses the stream whose feed it interrupts. The signal is sent once the main

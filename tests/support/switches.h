@@ -18,8 +18,14 @@ void usePieces(std::size_t bytes);
 // The front ends (shared/): outputs are written under a hidden name of their own, the
 // road of file systems without unnamed files.
 void useNamedTemporaries(bool named);
+// The front ends (shared/): hook is called once an output's file is open, before anything
+// is written into it; nullptr for none.
+void onOutputOpened(void (*hook)());
 
 }  // namespace Module1
 
-// The window (window/): how long work runs before its progress window shows.
+// The window (window/): how long work runs before its progress window shows; and a hook
+// called on the window's thread once that time has passed and the window is shown or not,
+// nullptr for none.
 void setProgressDelay(std::chrono::milliseconds delay);
+void onProgressDelayPassed(void (*hook)());
