@@ -11,6 +11,7 @@
 #include "longnum/mpz.h"
 #include "longnum/parallel_mul.h"
 #include "longnum/sl.h"
+#include "support/switches.h"
 
 using namespace Module1;
 
@@ -49,6 +50,7 @@ TEST(Factorial, KnownValues)
 // back at the end.
 TEST(Factorial, AgreesWithOneFactorAtATime)
 {
+    const PretendedCores cores(64);  // the counts above this machine's are what they say
     for (unsigned parts : {0u, 1u, 2u, 3u, 8u, 64u})
         for (int n = 0; n <= 400; n += (n < 40 ? 1 : 13)) {
             SCOPED_TRACE("n " + std::to_string(n) + ", " + std::to_string(parts) + " parts");
@@ -58,6 +60,7 @@ TEST(Factorial, AgreesWithOneFactorAtATime)
 
 TEST(Factorial, RoadsAgreeOnLargeValues)
 {
+    const PretendedCores cores(64);  // the counts above this machine's are what they say
     const std::string whole = factorialText(30000, nullptr, 1);
     EXPECT_EQ(whole.size(), 121288u);
     for (unsigned parts : {0u, 5u, 64u}) EXPECT_EQ(factorialText(30000, nullptr, parts), whole) << parts << " parts";
@@ -95,6 +98,7 @@ TEST(Factorial, ProgressNeverGoesBack)
 // exponents gain a bit) and the powers of the digits meet their edges.
 TEST(Factorial, EdgesOfEveryRoadGiveGnuMpsDigits)
 {
+    const PretendedCores cores(64);  // the counts above this machine's are what they say
     for (const std::int32_t n : {0, 1, 2, 4, 5, 24, 25, 48, 49, 124, 125, 1023, 1024, 1025, 19997, 19999, 20000, 20001, 78125, 131072}) {
         Mpz f;
         mpz_fac_ui(f.get(), static_cast<unsigned long>(n));
@@ -118,7 +122,9 @@ TEST(Factorial, EveryPartCountGivesGnuMpsDigits)
     std::string expected(mpz_sizeinbase(f.get(), 10) + 1, '\0');
     mpz_get_str(expected.data(), 10, f.get());
     expected.resize(std::strlen(expected.c_str()));
-    for (unsigned parts : {3u, 5u, 10u, 15u, machineParts()}) {
+    const unsigned here = machineParts();
+    const PretendedCores cores(64);  // the counts above this machine's are what they say
+    for (unsigned parts : {3u, 5u, 10u, 15u, here}) {
         SCOPED_TRACE(std::to_string(parts) + " parts");
         const std::string digits = factorialText(n, nullptr, parts);
         ASSERT_EQ(digits.size(), expected.size());

@@ -6,6 +6,7 @@
 
 #include "core/output.h"
 #include "longnum/mpz.h"
+#include "support/switches.h"
 
 using namespace Module1;
 
@@ -32,6 +33,7 @@ SL wholeRemainder(const Bytes& n, const std::vector<std::uint32_t>& radices)
 // pieces of every kind: whole, chunk by chunk, a byte off the chunks' edges, at random.
 TEST(Remainder, AnyPiecesGiveTheRemainderOfTheWhole)
 {
+    const PretendedCores cores(64);  // the counts above this machine's are what they say
     std::mt19937 rng(5);
     Bytes n(3 * outputChunk + 12345);
     for (auto& b : n) b = static_cast<std::uint8_t>(1 + rng() % 255);

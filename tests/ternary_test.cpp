@@ -22,13 +22,9 @@ namespace {
 
 const Plot noPlot = [](const Counts&) {};
 
-// A road of packing for as long as it stands, the best again after, however the test
-// leaves its scope.
-struct RoadInUse {
-    explicit RoadInUse(TernaryRoad road) { useTernaryRoad(road); }
-    ~RoadInUse() { useTernaryRoad(TernaryRoad::best); }
-    RoadInUse(const RoadInUse&) = delete;
-    RoadInUse& operator=(const RoadInUse&) = delete;
+// A road of packing for as long as it stands, the best again after.
+struct RoadInUse : Switched<TernaryRoad> {
+    explicit RoadInUse(TernaryRoad road) : Switched(useTernaryRoad, road, TernaryRoad::best) {}
 };
 constexpr TernaryRoad allRoads[] = {TernaryRoad::portable, TernaryRoad::wide, TernaryRoad::best};
 
@@ -295,6 +291,7 @@ bool operator==(const Fed& a, const Fed& b) { return a.output == b.output && a.s
 // the counts it plots. Both against the format's literal coding too.
 TEST(Ternary, EveryCoreWritesWhatOneDoes)
 {
+    const PretendedCores cores(64);  // the counts above this machine's are what they say
     std::mt19937 rng(29);
     const std::vector<std::vector<std::size_t>> splits = {{1 << 20}, {1}, {7, 1, 300}, {64, 65}};
     for (int round = 0; round < 40; ++round) {
@@ -325,6 +322,7 @@ TEST(Ternary, EveryCoreWritesWhatOneDoes)
 // feed, the same counts; damaged streams and streams of any bytes: the same values.
 TEST(Ternary, EveryCoreRefusesAndDamagesAsOneDoes)
 {
+    const PretendedCores cores(64);  // the counts above this machine's are what they say
     std::mt19937 rng(31);
     Bytes input(5000);
     for (auto& b : input) b = static_cast<std::uint8_t>(rng() % 3);

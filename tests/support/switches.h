@@ -1,10 +1,37 @@
 #pragma once
 // The switches that tests turn, for the tests alone. Each is defined in the code it
-// switches and declared here only, so that no shipped header offers it.
+// switches and declared here only, so that no shipped header offers it. A test sets one
+// through a guard (Switched, PretendedCores), which sets it back however the test ends.
 #include <chrono>
 #include <cstddef>
 
+#include "worker.h"
+
 namespace Module1 {
+
+// Sets a switch for as long as it stands: set(on) now, set(usual) when it goes.
+template <class T>
+class Switched {
+public:
+    Switched(void (*set)(T), T on, T usual) : set_(set), usual_(usual) { set_(on); }
+    ~Switched() { set_(usual_); }
+    Switched(const Switched&) = delete;
+    Switched& operator=(const Switched&) = delete;
+
+private:
+    void (*set_)(T);
+    T usual_;
+};
+
+// base/: machineParts counts n cores while it stands (pretendedCores in base/worker.h), so
+// that budgets and part counts beyond this machine's are what they say on any machine.
+class PretendedCores {
+public:
+    explicit PretendedCores(unsigned n) { pretendedCores = n; }
+    ~PretendedCores() { pretendedCores = 0; }
+    PretendedCores(const PretendedCores&) = delete;
+    PretendedCores& operator=(const PretendedCores&) = delete;
+};
 
 // The inside (formats/): ".gz2" packs by one road of formats/ternary_kernels.h, or again
 // by the best the processor allows, so that the roads can be held against each other;
