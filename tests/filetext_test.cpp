@@ -231,7 +231,7 @@ TEST(FileText, NamesThatAppearAndLinksInTheWay)
 {
     for (const bool named : {false, true}) {
         SCOPED_TRACE(named ? "a hidden name of its own" : "an unnamed file");
-        useNamedTemporaries(named);
+        const Switched<bool> temporaries(useNamedTemporaries, named, false);
         TempDir dir;
         {
             OutputFile out(dir / "late", OutputRules{nullptr, false});
@@ -261,7 +261,6 @@ TEST(FileText, NamesThatAppearAndLinksInTheWay)
         EXPECT_EQ(st.st_mode & 0777, 0600u);
         EXPECT_EQ(getFile(dir / "target"), Bytes{7});
     }
-    useNamedTemporaries(false);
 }
 
 // Where a child tells that its output is open.

@@ -18,6 +18,7 @@
 #include "support/files.h"
 #include "support/recorder.h"
 #include "support/memory_steps.h"
+#include "support/switches.h"
 
 using namespace Module1;
 
@@ -222,7 +223,7 @@ TEST_F(Frame, ALargeFilePacksAsOnOneThread)
         // One thread; three, the fewest that write beside the packing; every core.
         for (const unsigned threads : {1u, 3u, 0u}) {
             SCOPED_TRACE(std::to_string(size) + " bytes, " + std::to_string(threads) + " threads");
-            setWorkThreads(threads);
+            const Switched<unsigned> budget(setWorkThreads, threads, 0u);
             plotted.clear();
             ASSERT_TRUE(runFileOperation(pack, dir / "big", plot));
             EXPECT_EQ(plotted, std::vector<Counts>{countValues(Vals(input.begin(), input.end()), 256)});
@@ -239,5 +240,4 @@ TEST_F(Frame, ALargeFilePacksAsOnOneThread)
     EXPECT_THROW(runFileOperation(pack, dir / "big", plot), ProgramEnded);
     EXPECT_EQ(rec.prompts(), std::vector<std::string>{"0-2"});
     EXPECT_EQ(plotted, std::vector<Counts>{countValues(Vals(input.begin(), input.end()), 256)});
-    setWorkThreads(0);
 }
