@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "longnum/parallel_mul.h"
+#include "pulled.h"
 
 namespace Module1 {
 namespace {

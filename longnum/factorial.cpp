@@ -8,6 +8,7 @@
 #include "worker.h"
 #include "longnum/decimal.h"
 #include "longnum/mpz.h"
+#include "pulled.h"
 #include "longnum/parallel_mul.h"
 
 namespace Module1 {
