@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+
+#include "shared/far_digits.h"
 
 namespace {
 
@@ -66,17 +69,10 @@ constexpr const char* threadsNeed = "-T needs a number of threads (0 for every c
 
 std::optional<long long> wholeNumber(const std::string& s)
 {
-    // Any number of digits is read; from this on every value is as far out of range as the
-    // next, and no multiplication can overflow.
-    constexpr long long farBeyond = 1LL << 40;
-    std::size_t i = s.size() > 1 && (s[0] == '-' || s[0] == '+') ? 1 : 0;
-    if (i == s.size()) return std::nullopt;
-    long long value = 0;
-    for (; i < s.size(); ++i) {
-        if (s[i] < '0' || s[i] > '9') return std::nullopt;
-        value = std::min(value * 10 + (s[i] - '0'), farBeyond);
-    }
-    return s[0] == '-' ? -value : value;
+    const std::size_t sign = s.size() > 1 && (s[0] == '-' || s[0] == '+') ? 1 : 0;
+    const std::optional<std::int64_t> value = Module1::farDigits(std::string_view(s).substr(sign));
+    if (!value) return std::nullopt;
+    return s[0] == '-' ? -*value : *value;
 }
 
 std::variant<CommandOptions, std::string> readOptions(const Operation& op, int argc, char* argv[])

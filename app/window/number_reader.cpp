@@ -4,6 +4,9 @@
 #include <cfenv>
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+
+#include "shared/far_digits.h"
 
 namespace Module1 {
 namespace {
@@ -48,13 +51,10 @@ bool belowOne(const std::string& number)
     // The place of the first significant digit: 0 for units, -1 for tenths, ...
     std::int64_t place = first < point ? static_cast<std::int64_t>(point - first) - 1 : -static_cast<std::int64_t>(first - point);
     if (e != std::string::npos) {
-        // An exponent of more digits than any place counts only by its sign: from this on,
-        // every exponent is as far beyond as the next, and no step can overflow.
-        constexpr std::int64_t farBeyond = INT64_C(1) << 40;
-        std::int64_t exponent = 0;
+        // An exponent of more digits than any place counts only by its sign.
         const bool minus = number[e + 1] == '-';
-        for (std::size_t i = e + 1 + (minus || number[e + 1] == '+'); i < number.size(); ++i)
-            exponent = std::min<std::int64_t>(exponent * 10 + (number[i] - '0'), farBeyond);
+        const std::string_view digits = std::string_view(number).substr(e + 1 + (minus || number[e + 1] == '+'));
+        const std::int64_t exponent = farDigits(digits).value_or(0);
         place += minus ? -exponent : exponent;
     }
     return place < 0;
