@@ -155,6 +155,14 @@ inline unsigned machineParts()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// The threads a budget asked for gives: 0, and anything above the cores this process may
+// run on, is every one of them.
+inline unsigned threadsFor(unsigned asked)
+{
+    const unsigned cores = machineParts();
+    return asked == 0 ? cores : std::min(asked, cores);
+}
+
 // A few threads kept for the work of one owner, such as a stream that is fed many
 // batches: started once, through Worker, instead of once for every batch. Where fewer
 // threads could be had, fewer take part, down to the caller's own.

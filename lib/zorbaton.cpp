@@ -45,13 +45,6 @@ bool isRefusal(zorbaton_status s)
 
 bool knownFormat(zorbaton_format f) { return f == ZORBATON_GZ2 || f == ZORBATON_GZ3 || f == ZORBATON_GZ4; }
 
-// 0 and anything above the cores the process may run on is every one of them.
-unsigned threadsFor(unsigned asked)
-{
-    const unsigned cores = machineParts();
-    return asked == 0 ? cores : std::min(asked, cores);
-}
-
 // Below this, one core copies a round's output faster than several start on it.
 constexpr std::size_t sharedCopy = std::size_t{1} << 20;
 

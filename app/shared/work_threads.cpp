@@ -1,6 +1,5 @@
 #include "shared/work_threads.h"
 
-#include <algorithm>
 #include <atomic>
 
 #include "worker.h"
@@ -15,10 +14,6 @@ std::atomic<unsigned> threads{0};
 unsigned workThreads() { return threads.load(std::memory_order_relaxed); }
 void setWorkThreads(unsigned n) { threads.store(n, std::memory_order_relaxed); }
 
-unsigned workThreadCount()
-{
-    const unsigned n = workThreads();
-    return n == 0 ? machineParts() : std::min(n, machineParts());
-}
+unsigned workThreadCount() { return threadsFor(workThreads()); }
 
 }  // namespace Module1
