@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstring>
+#include <vector>
+
+#include "zorbaton.h"
 
 namespace {
 
@@ -28,21 +30,17 @@ std::optional<std::string> headOf(const std::string& path, std::size_t max)
     return head;
 }
 
-bool ternary(const std::string& bytes)
+// What the library says of the bytes packed in format: the same checks as the buttons'
+// own, on at most 512 bytes, in microseconds.
+zorbaton_status packed(zorbaton_format format, const std::string& bytes)
 {
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) > 2) return false;
-    return true;
+    std::vector<unsigned char> out(zorbaton_pack_bound(format, bytes.size()));
+    std::size_t written = 0;
+    return zorbaton_pack(format, bytes.data(), bytes.size(), out.data(), out.size(), &written, 1);
 }
 
-bool permutation(const std::string& bytes)
-{
-    std::array<bool, 256> seen{};
-    for (char c : bytes) seen[static_cast<unsigned char>(c)] = true;
-    for (bool s : seen)
-        if (!s) return false;
-    return bytes.size() == 256;
-}
+bool ternary(const std::string& bytes) { return packed(ZORBATON_GZ2, bytes) != ZORBATON_NOT_TERNARY; }
+bool permutation(const std::string& bytes) { return packed(ZORBATON_GZ4, bytes) == ZORBATON_OK; }
 
 }  // namespace
 
