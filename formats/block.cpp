@@ -14,17 +14,12 @@
 namespace Module1 {
 namespace {
 
-constexpr std::size_t blockWords = 256;
 // Each word above the minimum m is d = w - m = 20 q + r: r a digit of radix 20, and q,
 // when it is not 0, a unary count a = (q - 1) / 12 + 1 and a digit (q - 1) % 12 of radix
 // 12; m itself is one more digit of radix 12.
 constexpr std::int32_t lowRadix = 20;
 constexpr std::int32_t highRadix = 12;
 constexpr std::int32_t largestMinimum = highRadix - 1;
-constexpr std::int32_t largestCount = 273;   // the unary count of 65535 over m = 0
-
-// The unary part of a block takes at most this much: 256 codes of at most 273 bits 0.
-constexpr std::size_t longestUnary = (blockWords * (largestCount + 1) + 7) / 8;
 
 }  // namespace
 

@@ -2,12 +2,16 @@
 // The ".gz4" format: a permutation of the 256 byte values stored as its rank, one long
 // number below 256!, least significant byte first. For each value i from 0 to 254 its
 // digit is the count of greater values standing before it, of radix 256 - i.
+#include <cstddef>
 #include <cstdint>
 
 #include "core/types.h"
 #include "formats/codec.h"
 
 namespace Module1 {
+
+// The most a packed permutation takes: its rank, below 256!, of 1684 bits.
+constexpr std::size_t longestRank = (1684 + 7) / 8;
 
 // Removes every element equal to v; the others keep their order.
 void removeVal(Vals& vals, std::int32_t v);

@@ -4,20 +4,21 @@
 #include <cstddef>
 #include <limits>
 
+#include "formats/block.h"
 #include "formats/codec.h"
+#include "formats/rank.h"
 
 namespace Module1 {
 
 // .gz2 packs a value into 2 bits at the most (0 is 01, 2 is 00), and ends in one bit more:
-// 2 size + 1 bits fill size / 4 + 1 bytes. A block packs its 256 unary counts, each up to
-// 273 bits 0 and a 1, and a number below 12 * 240^256, of up to 2028 bits; a permutation
-// its rank, below 256!, of up to 1684 bits.
+// 2 size + 1 bits fill size / 4 + 1 bytes. A block and a permutation take at most what
+// their formats say.
 inline std::size_t packBound(Format format, std::size_t size)
 {
     switch (format) {
     case Format::gz2: return size / 4 + 1;
-    case Format::gz3: return (256 * 274 + 7) / 8 + (2028 + 7) / 8;
-    case Format::gz4: return (1684 + 7) / 8;
+    case Format::gz3: return longestUnary + longestBlockNumber;
+    case Format::gz4: return longestRank;
     }
     return 0;
 }

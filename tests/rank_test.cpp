@@ -8,6 +8,7 @@
 #include <random>
 
 #include "shared/steps.h"
+#include "formats/block.h"
 #include "formats/codec.h"
 #include "longnum/sl.h"
 #include "support/files.h"
@@ -47,6 +48,22 @@ std::optional<Bytes> pack(const Bytes& input) { return runOnBytes(gzip4Step, inp
 Bytes restore(const Bytes& rank) { return *runOnBytes(ungzip4Step, rank, noPlot); }
 
 }  // namespace
+
+// The longest numbers the formats hold take the bytes their bounds allow, and no fewer:
+// 12 * 240^256 - 1 for a block, 256! - 1 for a permutation.
+TEST(Rank, TheLargestNumbersFillTheirBounds)
+{
+    mpz_t largest;
+    mpz_init(largest);
+    mpz_ui_pow_ui(largest, 240, 256);
+    mpz_mul_ui(largest, largest, 12);
+    mpz_sub_ui(largest, largest, 1);
+    EXPECT_EQ((mpz_sizeinbase(largest, 2) + 7) / 8, longestBlockNumber);
+    mpz_fac_ui(largest, 256);
+    mpz_sub_ui(largest, largest, 1);
+    EXPECT_EQ((mpz_sizeinbase(largest, 2) + 7) / 8, longestRank);
+    mpz_clear(largest);
+}
 
 TEST(Rank, RemoveAndInsert)
 {
