@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shared/frame.h"
+#include "values.h"  // Counts
 
 struct Rgb {
     std::uint8_t red, green, blue;
