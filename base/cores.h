@@ -10,7 +10,7 @@
 #include <limits>
 #include <memory>
 
-#include "worker.h"
+#include "base/worker.h"
 
 namespace Module1 {
 

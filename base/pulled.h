@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "worker.h"
+#include "base/worker.h"
 
 namespace Module1 {
 

@@ -24,7 +24,7 @@
 #include <thread>
 #include <utility>
 
-#include "left_work.h"
+#include "base/left_work.h"
 
 namespace Module1 {
 

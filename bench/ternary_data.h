@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <random>
 
-#include "values.h"
+#include "base/values.h"
 
 inline Module1::Bytes randomTernary(std::size_t n, std::mt19937_64& rng, int onesPercent = -1)
 {

@@ -1,6 +1,6 @@
 #pragma once
 // The arrays of the inside: those of every layer, and two of its own.
-#include "values.h"
+#include "base/values.h"
 
 namespace Module1 {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cores.h"
+#include "base/cores.h"
 #include "formats/steady_output.h"
 #include "formats/ternary_kernels.h"
 

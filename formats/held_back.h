@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cores.h"
+#include "base/cores.h"
 #include "core/output.h"
 #include "formats/steady_output.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "cores.h"
+#include "base/cores.h"
 #include "formats/batcher.h"
 #include "formats/bit_output.h"
 #include "formats/held_back.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "progress.h"
-#include "worker.h"
+#include "base/progress.h"
+#include "base/worker.h"
 #include "longnum/factorial.h"
 
 namespace Module1 {

@@ -2,7 +2,7 @@
 // the library's static objects go, as the library is unloaded (dlclose) or the program
 // ends, the work has ended. A destructor function runs before the static objects' own on
 // dlclose.
-#include "left_work.h"
+#include "base/left_work.h"
 
 namespace {
 

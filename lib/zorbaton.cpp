@@ -8,8 +8,8 @@
 #include <memory>
 #include <new>
 
-#include "cores.h"
-#include "worker.h"
+#include "base/cores.h"
+#include "base/worker.h"
 #include "formats/codec.h"
 #include "lib/bounds.h"
 #include "lib/callback_output.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "longnum/parallel_mul.h"
-#include "pulled.h"
+#include "base/pulled.h"
 
 namespace Module1 {
 namespace {

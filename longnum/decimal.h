@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "progress.h"
+#include "base/progress.h"
 #include "longnum/mpz.h"
 
 namespace Module1 {

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "worker.h"
+#include "base/worker.h"
 #include "longnum/decimal.h"
 #include "longnum/mpz.h"
-#include "pulled.h"
+#include "base/pulled.h"
 #include "longnum/parallel_mul.h"
 
 namespace Module1 {

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
-#include "progress.h"
-#include "worker.h"  // machineParts
+#include "base/progress.h"
+#include "base/worker.h"  // machineParts
 
 namespace Module1 {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "cores.h"
+#include "base/cores.h"
 #include "core/types.h"
 
 namespace Module1 {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "worker.h"
+#include "base/worker.h"
 
 namespace Module1 {
 namespace {

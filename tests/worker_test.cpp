@@ -1,4 +1,4 @@
-#include "worker.h"
+#include "base/worker.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "cores.h"
+#include "base/cores.h"
 #include "formats/codec.h"
 #include "longnum/factorial.h"
 #include "support/memory_output.h"

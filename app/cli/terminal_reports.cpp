@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "cli/shown_name.h"
-#include "worker.h"
+#include "base/worker.h"
 
 namespace {
 

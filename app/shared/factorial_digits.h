@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "progress.h"
+#include "base/progress.h"
 #include "zorbaton.h"
 
 namespace Module1 {

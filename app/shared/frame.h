@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "values.h"
+#include "base/values.h"
 #include "shared/stream.h"
-#include "progress.h"
+#include "base/progress.h"
 
 namespace Module1 {
 

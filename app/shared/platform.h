@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "progress.h"
+#include "base/progress.h"
 #include "shared/messages.h"
 #include "zorbaton.h"
 

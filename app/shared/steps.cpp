@@ -7,7 +7,7 @@
 
 #include "shared/platform.h"
 #include "shared/work_threads.h"
-#include "cores.h"
+#include "base/cores.h"
 #include "zorbaton.h"
 
 namespace Module1 {

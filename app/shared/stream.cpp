@@ -13,7 +13,7 @@
 #include "shared/platform.h"
 #include "shared/work_threads.h"
 #include "shared/write_fully.h"
-#include "cores.h"
+#include "base/cores.h"
 
 namespace Module1 {
 

@@ -14,8 +14,8 @@
 
 #include "shared/output_file.h"
 #include "shared/platform.h"
-#include "progress.h"
-#include "values.h"
+#include "base/progress.h"
+#include "base/values.h"
 
 namespace Module1 {
 

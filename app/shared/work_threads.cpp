@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "worker.h"
+#include "base/worker.h"
 
 namespace Module1 {
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "window/window_thread.h"
-#include "worker.h"
+#include "base/worker.h"
 
 namespace {
 

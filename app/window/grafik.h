@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "values.h"  // Counts
+#include "base/values.h"  // Counts
 
 struct Rgb {
     std::uint8_t red, green, blue;

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "values.h"
+#include "base/values.h"
 
 class TempDir {
 public:

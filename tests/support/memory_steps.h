@@ -7,7 +7,7 @@
 
 #include "shared/frame.h"
 #include "shared/stream.h"
-#include "values.h"
+#include "base/values.h"
 
 namespace Module1 {
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstddef>
 
-#include "worker.h"
+#include "base/worker.h"
 
 namespace Module1 {
 

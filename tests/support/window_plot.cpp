@@ -8,7 +8,7 @@
 #include <iterator>
 #include <vector>
 
-#include "values.h"
+#include "base/values.h"
 #include "window/Form1.h"
 #include "window/PictureBox.h"
 #include "window/grafik.h"
