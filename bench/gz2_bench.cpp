@@ -31,7 +31,7 @@ void BM_gzip2Step(benchmark::State& state)
 {
     const Bytes input = ternary(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(run(gzip2Step, input));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(input.size()));
 }
 
 void BM_ungzip2Step(benchmark::State& state)

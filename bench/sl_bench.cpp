@@ -32,7 +32,7 @@ void BM_mulSL(benchmark::State& state)
         num = start;
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * start.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(start.size()));
 }
 
 void BM_divSL(benchmark::State& state)
@@ -45,7 +45,7 @@ void BM_divSL(benchmark::State& state)
         num = start;
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * start.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(start.size()));
 }
 
 void BM_factorialText(benchmark::State& state)

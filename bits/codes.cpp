@@ -9,7 +9,7 @@ namespace Module1 {
 namespace {
 
 // Bit j of x, for any j: bits above the 64th are 0.
-std::uint8_t bitOf(std::uint64_t x, int j) { return j < 64 ? static_cast<std::uint8_t>((x >> j) & 1u) : 0; }
+std::uint8_t bitOf(std::uint64_t x, int j) { return static_cast<std::uint8_t>(j < 64 ? (x >> j) & 1u : 0u); }
 
 // The largest value of w bits.
 std::int64_t widthMax(int w) { return w >= 63 ? INT64_MAX : (std::int64_t{1} << w) - 1; }
@@ -36,9 +36,10 @@ bool writeCode(Bits& bits, std::int32_t v, std::uint8_t sel, std::int32_t& curso
     sound = sound && v <= widthMax(w) && w <= 16;
     // Growth counts from the old end, not from the cursor.
     // (A cursor past the end is outside the contract; it still gets room for its code.)
-    if (at + w > bits.size()) bits.resize(std::max(bits.size(), at) + w);
+    const std::size_t width = sel;
+    if (at + width > bits.size()) bits.resize(std::max(bits.size(), at) + width);
     const std::uint64_t magnitude = static_cast<std::uint64_t>(std::llabs(std::int64_t{v}));
-    for (int j = 0; j < w; ++j) bits[at + j] = bitOf(magnitude, j);
+    for (int j = 0; j < w; ++j) bits[at + static_cast<std::size_t>(j)] = bitOf(magnitude, j);
     cursor += w;
     return sound;
 }
@@ -60,8 +61,8 @@ std::int32_t readCode(const Bits& bits, std::uint8_t sel, std::int32_t& cursor)
     }
     const int w = sel;
     std::uint64_t value = 0;
-    for (int j = 0; j < w && at + j < bits.size(); ++j)
-        if (j < 64) value |= std::uint64_t{bits[at + j]} << j;
+    for (int j = 0; j < w && at + static_cast<std::size_t>(j) < bits.size(); ++j)
+        if (j < 64) value |= std::uint64_t{bits[at + static_cast<std::size_t>(j)]} << j;
     cursor += w;
     return static_cast<std::int32_t>(value);
 }

@@ -265,10 +265,10 @@ private:
             }
             // The first run, with the 0s carried in: its pairs are 2s, an odd one makes a 0.
             const std::uint64_t zeros = zeros_ + piece.lead;
-            for (std::uint64_t n = zeros / 2; n > 0;) {
-                const std::size_t m = static_cast<std::size_t>(std::min<std::uint64_t>(n, twos.size()));
+            for (std::uint64_t left = zeros / 2; left > 0;) {
+                const std::size_t m = static_cast<std::size_t>(std::min<std::uint64_t>(left, twos.size()));
                 spans_.push_back({twos.data(), m, static_cast<unsigned>(k)});
-                n -= m;
+                left -= m;
             }
             spans_.push_back({&digits[zeros % 2 == 0 ? 1 : 0], 1, static_cast<unsigned>(k)});
             const std::size_t skip = static_cast<std::size_t>(piece.lead / 2 + 1);  // what the piece made of it alone

@@ -216,8 +216,9 @@ std::size_t restoreBytes(const std::uint8_t* data, std::size_t n, std::uint8_t* 
             std::memcpy(p, runValues[static_cast<std::size_t>(zeros)].data(), 16);
             p += (zeros >> 1) + 1;
         } else {
-            std::memset(p, 2, zeros >> 1);
-            p += zeros >> 1;
+            const auto twos = static_cast<std::size_t>(zeros >> 1);  // below the room, a size_t
+            std::memset(p, 2, twos);
+            p += twos;
             *p++ = static_cast<std::uint8_t>(~zeros & 1);  // an odd 0 before the 1 makes a 0, else the 1 is a 1
         }
         std::memcpy(p, d.values, 8);

@@ -7,7 +7,7 @@ namespace Module1 {
 
 class CallbackOutput final : public Output {
 public:
-    CallbackOutput(zorbaton_write_fn write, void* user) : write_(write), user_(user) {}
+    CallbackOutput(zorbaton_write_fn writer, void* user) : write_(writer), user_(user) {}
     bool write(const std::uint8_t* data, std::size_t size) override { return write_(user_, data, size) == 0; }
 
 private:

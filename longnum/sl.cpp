@@ -33,7 +33,7 @@ void store32(std::uint8_t* p, std::uint32_t x) { std::memcpy(p, &x, 4); }
 // Division of numbers below d * 2^32 by a d below 2^32 through its reciprocal, so that
 // no divide instruction sits in the loop.
 struct Reciprocal {
-    explicit Reciprocal(std::uint32_t d) : d(d), inv(~u64{0} / d) {}
+    explicit Reciprocal(std::uint32_t divisor) : d(divisor), inv(~u64{0} / divisor) {}
     // q = x div d, r = x mod d, for x < d * 2^32.
     void divide(u64 x, u64& q, u64& r) const
     {

@@ -107,7 +107,7 @@ TEST(Block, RandomBlocksRoundTrip)
         ASSERT_TRUE(packed);
         EXPECT_NE(packed->back(), 0);
         EXPECT_EQ(unpack(*packed), block(w));
-        const std::size_t chunk = 1 + round % 9;  // the chunks' edges anywhere
+        const std::size_t chunk = 1 + static_cast<std::size_t>(round % 9);  // the chunks' edges anywhere
         EXPECT_EQ(runOnBytes(gzip3Step, block(w), noPlot, chunk), packed);
         EXPECT_EQ(runOnBytes(ungzip3Step, *packed, noPlot, chunk), block(w));
     }

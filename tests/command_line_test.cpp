@@ -1135,8 +1135,8 @@ TEST(CommandLine, ProgressLineFitsTheTerminal)
             // continuation byte without its lead.
             std::size_t width = 0, owed = 0;
             bool whole = true;
-            for (const char ch : line) {
-                const auto b = static_cast<unsigned char>(ch);
+            for (const char c8 : line) {
+                const auto b = static_cast<unsigned char>(c8);
                 if ((b & 0xC0) == 0x80) {
                     whole = whole && owed > 0;
                     owed -= owed > 0;

@@ -84,16 +84,16 @@ TEST_F(Window, ControlsStandWhereTheLayoutSays)
 {
     EXPECT_EQ(form.windowTitle(), "зорбатон");
     EXPECT_EQ(form.size(), QSize(6855 / 15, 2955 / 15));
-    QWidget* previous = nullptr;
+    QWidget* before = nullptr;
     for (const Expected& e : layout) {
         auto* w = control(e.id);
         ASSERT_NE(w, nullptr) << e.name;
         EXPECT_EQ(w->geometry(), QRect(e.left / 15, e.top / 15, e.width / 15, e.height / 15)) << e.name;
         EXPECT_EQ(textOf(w), QString::fromUtf8(e.text)) << e.name;
-        if (previous != nullptr) {
-            EXPECT_EQ(previous->nextInFocusChain(), w) << e.name;
+        if (before != nullptr) {
+            EXPECT_EQ(before->nextInFocusChain(), w) << e.name;
         }
-        previous = w;
+        before = w;
     }
     auto* picture = control<PictureBox>(ControlId::Picture1);
     EXPECT_EQ(picture->image().pixelColor(0, 0), picture->palette().color(QPalette::WindowText));

@@ -99,7 +99,8 @@ TEST(Grafik, CountsDrawWhatEveryValueWould)
         const double sx = picture.pictureWidth() / n, sy = picture.pictureHeight() / m;
         std::vector<Line> literal;
         for (std::size_t i = 0; i + 1 < values.size(); ++i)
-            literal.push_back({static_cast<float>(sx * i), static_cast<float>(sy * (m - values[i])), static_cast<float>(sx * (i + 1)),
+            literal.push_back({static_cast<float>(sx * static_cast<double>(i)), static_cast<float>(sy * (m - values[i])),
+                               static_cast<float>(sx * static_cast<double>(i + 1)),
                                static_cast<float>(sy * (m - values[i + 1])), yellow});
         double sum = 0;
         for (std::int32_t v : values) sum += v;

@@ -21,7 +21,7 @@ TEST(PictureBox, GatheredLinesLookLikeEveryLineDrawn)
     const double h = box.innerHeight();
     std::mt19937 rng(1);
     std::vector<double> ys(20000);
-    for (auto& y : ys) y = h * (rng() % 1000) / 1000.0;
+    for (auto& y : ys) y = h * static_cast<double>(rng() % 1000) / 1000.0;
     std::sort(ys.begin(), ys.end(), std::greater<>());
 
     QImage expected(box.image().size(), QImage::Format_RGB32);
@@ -32,8 +32,9 @@ TEST(PictureBox, GatheredLinesLookLikeEveryLineDrawn)
                                colour);
     };
     for (std::size_t i = 1; i < ys.size(); ++i) {
-        const auto x0 = static_cast<float>(w * (i - 1) / ys.size());
-        const auto x1 = static_cast<float>(w * i / ys.size());
+        const double count = static_cast<double>(ys.size());
+        const auto x0 = static_cast<float>(w * static_cast<double>(i - 1) / count);
+        const auto x1 = static_cast<float>(w * static_cast<double>(i) / count);
         box.drawLine(x0, static_cast<float>(ys[i - 1]), x1, static_cast<float>(ys[i]), qRgb(255, 255, 0));
         line(x0 / 15.0, static_cast<float>(ys[i - 1]) / 15.0, x1 / 15.0, static_cast<float>(ys[i]) / 15.0, qRgb(255, 255, 0));
     }

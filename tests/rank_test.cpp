@@ -180,7 +180,7 @@ TEST(Rank, RandomPermutationsRoundTrip)
         EXPECT_LE(packed->size(), 211u);
         EXPECT_NE(packed->back(), 0);
         EXPECT_EQ(restore(*packed), p);
-        const std::size_t chunk = 1 + round % 5;  // the chunks' edges anywhere
+        const std::size_t chunk = 1 + static_cast<std::size_t>(round % 5);  // the chunks' edges anywhere
         EXPECT_EQ(runOnBytes(gzip4Step, p, noPlot, chunk), packed);
         EXPECT_EQ(runOnBytes(ungzip4Step, *packed, noPlot, chunk), p);
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <iostream>
 #include <random>
 
@@ -175,7 +176,7 @@ TEST(Ternary, ChunkEdgesFallAnywhere)
         const std::uint32_t twos = static_cast<std::uint32_t>(rng() % 4);
         for (auto& b : input) b = static_cast<std::uint8_t>(rng() % 4 < twos ? 2 : rng() % 3);
         const Bytes packed = encodeLiterally(input);
-        for (const std::size_t chunk : {1, 2, 3, 7, 8, 9, 17, 64}) {
+        for (const std::size_t chunk : {1u, 2u, 3u, 7u, 8u, 9u, 17u, 64u}) {
             SCOPED_TRACE("round " + std::to_string(round) + ", chunks of " + std::to_string(chunk));
             ASSERT_EQ(runOnBytes(gzip2Step, input, noPlot, chunk), packed);
             ASSERT_EQ(runOnBytes(ungzip2Step, packed, noPlot, chunk), input);
@@ -189,7 +190,7 @@ TEST(Ternary, ChunkEdgesFallAnywhere)
         for (auto& b : stream) b = static_cast<std::uint8_t>(rng() % 3 == 0 ? 0 : rng());
         Recorder whole;
         const std::optional<Bytes> once = runOnBytes(ungzip2Step, stream, noPlot);
-        for (const std::size_t chunk : {1, 3, 8}) {
+        for (const std::size_t chunk : {1u, 3u, 8u}) {
             Recorder pieces;
             EXPECT_EQ(runOnBytes(ungzip2Step, stream, noPlot, chunk), once);
             EXPECT_EQ(pieces.messages, whole.messages);
@@ -218,7 +219,7 @@ TEST(Ternary, AValueAbove2AnywhereInALongInput)
     for (auto& b : input) b = static_cast<std::uint8_t>(rng() % 3);
     // Through the front end, whose library takes its own road: the report and the plot.
     for (std::size_t at = 1000; at < 1000 + 32; ++at)
-        for (const std::uint8_t bad : {3, 0x80, 0xFF}) {
+        for (const std::uint8_t bad : std::array<std::uint8_t, 3>{3, 0x80, 0xFF}) {
             SCOPED_TRACE("byte " + std::to_string(bad) + " at " + std::to_string(at));
             Bytes wrong = input;
             wrong[at] = bad;
@@ -233,7 +234,7 @@ TEST(Ternary, AValueAbove2AnywhereInALongInput)
     // counts of every byte fed.
     for (const TernaryRoad road : allRoads)
     for (std::size_t at = 1000; at < 1000 + 32; ++at)
-        for (const std::uint8_t bad : {3, 0x80, 0xFF}) {
+        for (const std::uint8_t bad : std::array<std::uint8_t, 3>{3, 0x80, 0xFF}) {
             SCOPED_TRACE("byte " + std::to_string(bad) + " at " + std::to_string(at) + ", road " +
                          std::to_string(static_cast<int>(road)));
             const RoadInUse inUse(road);
@@ -300,7 +301,7 @@ TEST(Ternary, EveryCoreWritesWhatOneDoes)
         Bytes input(rng() % (round < 30 ? 600 : 20000));
         const std::uint32_t twos = static_cast<std::uint32_t>(rng() % 5);
         for (auto& b : input) b = static_cast<std::uint8_t>(rng() % 5 < twos ? 2 : rng() % 3);
-        if (round % 4 == 0 && !input.empty()) std::fill(input.end() - std::min<std::size_t>(input.size(), 40), input.end(), 2);
+        if (round % 4 == 0 && !input.empty()) std::fill(input.end() - std::min<std::ptrdiff_t>(std::ssize(input), 40), input.end(), 2);
         const Bytes packed = encodeLiterally(input);
         const Fed onePack = feedGz2(true, input, 1, 0, {1 << 20});
         const Fed oneRestore = feedGz2(false, packed, 1, 0, {1 << 20});

@@ -71,7 +71,7 @@ TEST(Cores, AreThoseTheProcessMayRunOn)
     if (child == 0) {
         cpu_set_t two;
         CPU_ZERO(&two);
-        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+        for (std::size_t cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
             if (CPU_ISSET(cpu, &mine)) {
                 CPU_SET(cpu, &two);
                 ++taken;

@@ -90,7 +90,7 @@ bool runFormat(bool pack, zorbaton_format format, Plots plots, Source& in, Sink&
     WriteBehind gathered(out);
     const zorbaton_write_fn write = behind ? WriteBehind::take : toSink;
     void* const user = behind ? static_cast<void*>(&gathered) : &out;
-    const unsigned helpers = (ahead ? 1 : 0) + (behind ? 1 : 0);
+    const unsigned helpers = (ahead ? 1u : 0u) + (behind ? 1u : 0u);
     const Stream s(pack ? zorbaton_pack_new(format, write, user) : zorbaton_restore_new(format, write, user));
     if (!s || zorbaton_stream_threads(s.get(), threads > helpers + 1 ? threads - helpers : threads) != ZORBATON_OK) {
         report(ZORBATON_NO_MEMORY);

@@ -140,10 +140,10 @@ static void test_every_core(void)
     buffer packed[3], restored;
     const unsigned threads[3] = {1, 3, 0};
     size_t i;
-    unsigned seed = 11;
+    unsigned state = 11;
     for (i = 0; i < n; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        data[i] = (unsigned char)((seed >> 16) % 3);
+        state = state * 1103515245u + 12345u;
+        data[i] = (unsigned char)((state >> 16) % 3);
     }
     for (i = 0; i < 3; ++i) {
         zorbaton_stream* s;

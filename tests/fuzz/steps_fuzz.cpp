@@ -109,7 +109,7 @@ Bytes restoredForm(Bytes input)
 void packAndCheck(Watch& watch, const Bytes& input)
 {
     // Chunks of a size of the input's choosing: their edges fall anywhere.
-    const std::size_t chunk = 1 + (input.empty() ? 0 : input[0] % 13);
+    const std::size_t chunk = 1 + (input.empty() ? 0u : input[0] % 13u);
     const std::optional<Bytes> packed = runOnBytes(format.pack, input, plot, chunk);
     if (!packed) return;
     const std::optional<Bytes> literal = literalPacking(input);
