@@ -79,7 +79,7 @@
 extern "C" {
 #endif
 
-/* The header's version as one number, major * 10000 + minor * 100 + patch: 300 for 0.3.0.
+/* The header's version as one number, major * 10000 + minor * 100 + patch: 400 for 0.4.0.
    Compare it with zorbaton_version_number() to know the library that was loaded. */
 #define ZORBATON_VERSION_NUMBER (ZORBATON_VERSION_MAJOR * 10000 + ZORBATON_VERSION_MINOR * 100 + ZORBATON_VERSION_PATCH)
 
@@ -98,10 +98,12 @@ typedef enum zorbaton_status {
     ZORBATON_NO_MEMORY,
     ZORBATON_MISUSE,            /* a NULL argument, an unknown format, a call after finish */
     ZORBATON_DST_TOO_SMALL,     /* zorbaton_pack, zorbaton_restore: the output had no room */
-    ZORBATON_CANCELLED          /* a progress callback asked the work to stop */
+    ZORBATON_CANCELLED,         /* a progress callback asked the work to stop */
+    ZORBATON_INTERNAL           /* "внутренняя ошибка библиотеки": a fault of the library's own,
+                                   never of the input or the caller; since 0.4.0 */
 } zorbaton_status;
 
-/* The version of the loaded library, as "0.3.0": the one that `zorbaton --version` prints. */
+/* The version of the loaded library, as "0.4.0": the one that `zorbaton --version` prints. */
 ZORBATON_API const char* zorbaton_version(void);
 
 /* The version of the loaded library as ZORBATON_VERSION_NUMBER gives it. */

@@ -3,10 +3,12 @@
 #include "zorbaton.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 #include "base/cores.h"
 #include "base/worker.h"
@@ -41,6 +43,29 @@ bool isRefusal(zorbaton_status s)
 {
     return s == ZORBATON_NOT_TERNARY || s == ZORBATON_NOT_A_BLOCK || s == ZORBATON_BLOCK_MINIMUM ||
            s == ZORBATON_NOT_A_PERMUTATION || s == ZORBATON_DAMAGED;
+}
+
+// A switch of the tests (tests/support/switches.h): every codec call throws, as a fault of
+// the library's own would, so that the border's answer to one can be seen.
+std::atomic<bool> faultInside{false};
+
+void throwIfBroken()
+{
+    if (faultInside.load(std::memory_order_relaxed)) throw std::logic_error("a fault set by the tests");
+}
+
+// What an exception that came up to the border says: memory that could not be had, or a
+// fault of the library's own. The inside throws nothing else; a thread that cannot be had
+// is no exception, its work runs on the caller's.
+zorbaton_status caught() noexcept
+{
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return ZORBATON_NO_MEMORY;
+    } catch (...) {
+        return ZORBATON_INTERNAL;
+    }
 }
 
 bool knownFormat(zorbaton_format f) { return f == ZORBATON_GZ2 || f == ZORBATON_GZ3 || f == ZORBATON_GZ4; }
@@ -122,7 +147,7 @@ zorbaton_stream* newStream(bool pack, zorbaton_format format, zorbaton_write_fn 
         s->codec = pack ? newPacker(f, s->out) : newRestorer(f, s->out);
         return s->codec ? s.release() : nullptr;
     } catch (...) {
-        return nullptr;  // memory that could not be had
+        return nullptr;  // memory that could not be had, or a fault: no stream either way
     }
 }
 
@@ -133,11 +158,13 @@ zorbaton_status step(zorbaton_stream* s, Call call) noexcept
     if (s->failure != ZORBATON_OK) return s->failure;
     zorbaton_status status;
     try {
+        throwIfBroken();
         status = toC(call());
     } catch (...) {
-        status = ZORBATON_NO_MEMORY;  // memory, or a thread, that could not be had
+        status = caught();
     }
-    if (status == ZORBATON_WRITE_FAILED || status == ZORBATON_NO_MEMORY) s->failure = status;
+    if (status == ZORBATON_WRITE_FAILED || status == ZORBATON_NO_MEMORY || status == ZORBATON_INTERNAL)
+        s->failure = status;
     if (isRefusal(status)) s->refusal = status;
     return status;
 }
@@ -161,6 +188,7 @@ zorbaton_status oneShot(bool pack, zorbaton_format format, const void* src, std:
         const std::unique_ptr<Codec> codec = pack ? newPacker(f, out) : newRestorer(f, out);
         const unsigned parts = threadsFor(threads);
         codec->setThreads(parts);
+        throwIfBroken();
         static const std::uint8_t none = 0;
         const auto* bytes = size == 0 ? &none : static_cast<const std::uint8_t*>(src);
         const std::size_t slice = progress == nullptr ? std::max<std::size_t>(size, 1) : progressSlice * parts;
@@ -182,11 +210,15 @@ zorbaton_status oneShot(bool pack, zorbaton_format format, const void* src, std:
         if (stands) *written = out.used();
         return result;
     } catch (...) {
-        return ZORBATON_NO_MEMORY;
+        return caught();
     }
 }
 
 }  // namespace
+
+namespace Module1 {
+void breakInside(bool broken) { faultInside.store(broken, std::memory_order_relaxed); }
+}  // namespace Module1
 
 extern "C" {
 
@@ -208,6 +240,7 @@ const char* zorbaton_message(zorbaton_status status)
     case ZORBATON_NO_MEMORY: return "не хватает памяти";
     case ZORBATON_DST_TOO_SMALL: return "мало места для результата";
     case ZORBATON_CANCELLED: return "прервано";
+    case ZORBATON_INTERNAL: return "внутренняя ошибка библиотеки";
     case ZORBATON_MISUSE: break;
     }
     return "неверный вызов библиотеки";
@@ -228,6 +261,7 @@ const char* zorbaton_status_name(zorbaton_status status)
     case ZORBATON_MISUSE: return "ZORBATON_MISUSE";
     case ZORBATON_DST_TOO_SMALL: return "ZORBATON_DST_TOO_SMALL";
     case ZORBATON_CANCELLED: return "ZORBATON_CANCELLED";
+    case ZORBATON_INTERNAL: return "ZORBATON_INTERNAL";
     }
     return "ZORBATON_UNKNOWN";
 }
@@ -320,7 +354,7 @@ zorbaton_status zorbaton_counts(const zorbaton_stream* s, uint64_t* counts, size
         std::copy(c.begin(), c.end(), counts);
         return ZORBATON_OK;
     } catch (...) {
-        return ZORBATON_NO_MEMORY;
+        return caught();
     }
 }
 
@@ -334,7 +368,7 @@ zorbaton_status zorbaton_factorial(long long n, unsigned threads, zorbaton_write
         CallbackOutput out(write, user);
         return toC(factorialCall(n, threads, out, progress, progress_user));
     } catch (...) {
-        return ZORBATON_NO_MEMORY;  // memory, or a thread, that could not be had
+        return caught();
     }
 }
 

@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <new>
 #include <random>
+#include <stdexcept>
+#include <utility>
 
 #include "shared/platform.h"
 #include "shared/steps.h"
@@ -68,6 +71,9 @@ private:
 
 const FileOperation reverse{".in", ".out", reverseStep};
 const FileOperation refuse{".in", ".out", refusingStep};
+// Steps that fail as no step should: out of memory, and by a fault of their own.
+const FileOperation starve{".in", ".out", [](Source&, Sink&, const Plot&) -> bool { throw std::bad_alloc(); }};
+const FileOperation fault{".in", ".out", [](Source&, Sink&, const Plot&) -> bool { throw std::logic_error("a fault"); }};
 
 struct Frame : ::testing::Test {
     void SetUp() override { stepCalls = 0; }
@@ -103,6 +109,19 @@ TEST_F(Frame, RefusedStepWritesNothing)
     runFileOperation(refuse, dir / "a", plot);
     EXPECT_EQ(rec.prompts(), std::vector<std::string>{"не то"});
     EXPECT_FALSE(exists(dir / "a.out"));
+}
+
+// What the frame says of an exception is what the library's border would: memory, or a
+// fault, never the end of the program; and nothing is written.
+TEST_F(Frame, ExceptionsOfAStepAreSaidAsTheLibrarySaysThem)
+{
+    putFile(dir / "a.in", {1});
+    for (const auto& [op, said] : {std::pair{&starve, "не хватает памяти"}, std::pair{&fault, "внутренняя ошибка библиотеки"}}) {
+        rec.messages.clear();
+        EXPECT_FALSE(runFileOperation(*op, dir / "a", plot));
+        EXPECT_EQ(rec.prompts(), std::vector<std::string>{said});
+        EXPECT_FALSE(exists(dir / "a.out"));
+    }
 }
 
 TEST_F(Frame, FailedWriteGetsNoOk)

@@ -1,5 +1,6 @@
 #include "shared/frame.h"
 
+#include <exception>
 #include <new>
 
 #include "shared/platform.h"
@@ -40,6 +41,11 @@ bool runStep(const FileOperation& op, const Ends& ends, const Plot& plot)
     } catch (const std::bad_alloc&) {
         // The output, never committed, is gone with the step.
         report(ZORBATON_NO_MEMORY);
+        return false;
+    } catch (const std::exception&) {
+        // A fault of the program's own, said as the library says its own; the output goes
+        // as above. (Only the end of the program, which is no std::exception, passes.)
+        report(ZORBATON_INTERNAL);
         return false;
     }
 }

@@ -567,15 +567,16 @@ static void test_names_and_versions(void)
     static const char* const names[] = {"ZORBATON_OK", "ZORBATON_NOT_TERNARY", "ZORBATON_DAMAGED", "ZORBATON_NOT_A_BLOCK",
                                         "ZORBATON_BLOCK_MINIMUM", "ZORBATON_NOT_A_PERMUTATION", "ZORBATON_OUT_OF_RANGE",
                                         "ZORBATON_WRITE_FAILED", "ZORBATON_NO_MEMORY", "ZORBATON_MISUSE",
-                                        "ZORBATON_DST_TOO_SMALL", "ZORBATON_CANCELLED"};
+                                        "ZORBATON_DST_TOO_SMALL", "ZORBATON_CANCELLED", "ZORBATON_INTERNAL"};
     char text[32];
     int k;
     for (k = 0; k < (int)(sizeof names / sizeof names[0]); ++k) {
         CHECK(strcmp(zorbaton_status_name((zorbaton_status)k), names[k]) == 0);
         CHECK(strlen(zorbaton_message((zorbaton_status)k)) > 0);
     }
-    CHECK(ZORBATON_CANCELLED == 11); /* the numbers are the ABI */
-    CHECK(strcmp(zorbaton_status_name((zorbaton_status)12), "ZORBATON_UNKNOWN") == 0);
+    CHECK(ZORBATON_CANCELLED == 11 && ZORBATON_INTERNAL == 12); /* the numbers are the ABI */
+    CHECK(strcmp(zorbaton_message(ZORBATON_INTERNAL), "внутренняя ошибка библиотеки") == 0);
+    CHECK(strcmp(zorbaton_status_name((zorbaton_status)13), "ZORBATON_UNKNOWN") == 0);
     CHECK(strcmp(zorbaton_status_name((zorbaton_status)-1), "ZORBATON_UNKNOWN") == 0);
     CHECK(zorbaton_version_number() == ZORBATON_VERSION_NUMBER);
     CHECK(ZORBATON_VERSION_NUMBER == ZORBATON_VERSION_MAJOR * 10000 + ZORBATON_VERSION_MINOR * 100 + ZORBATON_VERSION_PATCH);

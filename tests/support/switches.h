@@ -42,6 +42,9 @@ bool bestTernaryRoadIsPortable();
 // The inside (formats/): the ".gz2" codecs set up after this take 'bytes' to a piece, so
 // that the pieces' edges come often; 0 is their own choice again.
 void usePieces(std::size_t bytes);
+// The library (lib/): every codec call throws a logic error while broken, as a fault of the
+// library's own would.
+void breakInside(bool broken);
 // The front ends (shared/): outputs are written under a hidden name of their own, the
 // road of file systems without unnamed files.
 void useNamedTemporaries(bool named);

@@ -16,7 +16,7 @@ export type Bytes = Uint8Array | ArrayBuffer | ArrayBufferView;
 /** The name of a status other than ok. */
 export type Status =
   | "NOT_TERNARY" | "DAMAGED" | "NOT_A_BLOCK" | "BLOCK_MINIMUM" | "NOT_A_PERMUTATION" | "OUT_OF_RANGE"
-  | "WRITE_FAILED" | "NO_MEMORY" | "MISUSE" | "DST_TOO_SMALL" | "CANCELLED";
+  | "WRITE_FAILED" | "NO_MEMORY" | "MISUSE" | "DST_TOO_SMALL" | "CANCELLED" | "INTERNAL";
 
 /** A status other than ok: message is the text the zorbaton window shows ("0-2"). */
 export class ZorbatonError extends Error {
