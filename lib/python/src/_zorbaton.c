@@ -780,10 +780,24 @@ static unsigned long main_thread_ident(void)
     return ident;
 }
 
+/* Each status by its name without ZORBATON_, as the library names them: the Python layer
+   takes the numbers from here, never as literals of its own. */
+static int add_statuses(PyObject* m)
+{
+    int k;
+    for (k = 0; strcmp(zorbaton_status_name((zorbaton_status)k), "ZORBATON_UNKNOWN") != 0; ++k)
+        if (PyModule_AddIntConstant(m, zorbaton_status_name((zorbaton_status)k) + strlen("ZORBATON_"), k) < 0) return -1;
+    return 0;
+}
+
 PyMODINIT_FUNC PyInit__zorbaton(void)
 {
     PyObject *m = PyModule_Create(&module), *packer, *restorer;
     if (m == NULL) return NULL;
+    if (add_statuses(m) < 0) {
+        Py_DECREF(m);
+        return NULL;
+    }
     main_thread = main_thread_ident();
     packer = PyType_FromSpec(&packer_spec);
     restorer = PyType_FromSpec(&restorer_spec);

@@ -44,8 +44,6 @@ __all__ = ["pack", "restore", "Packer", "Restorer", "open", "ZorbatonFile", "fac
 
 GZ2, GZ3, GZ4 = 2, 3, 4
 
-_DAMAGED = 2
-
 
 class Error(Exception):
     """A status other than ok. str() is the text the zorbaton window shows, status the
@@ -66,7 +64,7 @@ class Damaged(Error):
     what feed() gave before."""
 
     def __init__(self, data: bytes) -> None:
-        super().__init__(_DAMAGED)
+        super().__init__(_zorbaton.DAMAGED)
         self.data = data
 
     def __reduce__(self):

@@ -9,7 +9,7 @@ import stat
 import sys
 
 import zorbaton
-from zorbaton import _output
+from zorbaton import _output, _zorbaton
 
 USAGE = """usage: python3 -m zorbaton SUBCOMMAND [OPTIONS] [FILE]...
        python3 -m zorbaton factorial [-o FILE] N
@@ -41,7 +41,6 @@ FLAGS = {"c": "stdout", "f": "force", "k": "keep", "t": "test", "q": "quiet", "v
 WITH_VALUE = {"o": "output", "T": "threads"}
 CHUNK = 4 << 20  # bytes read at a time: a batch for every core
 STDOUT = "(standard output)"
-OUT_OF_RANGE = 6  # the library's ZORBATON_OUT_OF_RANGE, for an n past every C type
 
 
 MISSING = object()  # an option's value that the command line ends before
@@ -326,7 +325,7 @@ def factorial(o):
         say(o, word, str(e))
         return False
     except OverflowError:
-        say(o, word, str(zorbaton.Error(OUT_OF_RANGE)))
+        say(o, word, str(zorbaton.Error(_zorbaton.OUT_OF_RANGE)))  # an n past every C type
         return False
     if o.output is None:
         ok = to_stdout(o, digits + "\n")
