@@ -21,28 +21,39 @@ using namespace Module1;
 
 namespace {
 
+// The inside's statuses as the C API's, and which are refusals (the input has not the
+// shape its format serves), a row each.
+struct StatusRow {
+    Status inside;
+    zorbaton_status c;
+    bool refusal;
+};
+constexpr StatusRow statusRows[] = {
+    {Status::ok, ZORBATON_OK, false},
+    {Status::notTernary, ZORBATON_NOT_TERNARY, true},
+    {Status::damaged, ZORBATON_DAMAGED, true},
+    {Status::notABlock, ZORBATON_NOT_A_BLOCK, true},
+    {Status::blockMinimum, ZORBATON_BLOCK_MINIMUM, true},
+    {Status::notAPermutation, ZORBATON_NOT_A_PERMUTATION, true},
+    {Status::outOfRange, ZORBATON_OUT_OF_RANGE, false},
+    {Status::writeFailed, ZORBATON_WRITE_FAILED, false},
+    {Status::noMemory, ZORBATON_NO_MEMORY, false},
+    {Status::misuse, ZORBATON_MISUSE, false},
+    {Status::cancelled, ZORBATON_CANCELLED, false},
+};
+
 zorbaton_status toC(Status s)
 {
-    switch (s) {
-    case Status::ok: return ZORBATON_OK;
-    case Status::notTernary: return ZORBATON_NOT_TERNARY;
-    case Status::damaged: return ZORBATON_DAMAGED;
-    case Status::notABlock: return ZORBATON_NOT_A_BLOCK;
-    case Status::blockMinimum: return ZORBATON_BLOCK_MINIMUM;
-    case Status::notAPermutation: return ZORBATON_NOT_A_PERMUTATION;
-    case Status::outOfRange: return ZORBATON_OUT_OF_RANGE;
-    case Status::writeFailed: return ZORBATON_WRITE_FAILED;
-    case Status::noMemory: return ZORBATON_NO_MEMORY;
-    case Status::misuse: return ZORBATON_MISUSE;
-    case Status::cancelled: return ZORBATON_CANCELLED;
-    }
-    return ZORBATON_MISUSE;
+    for (const StatusRow& row : statusRows)
+        if (row.inside == s) return row.c;
+    return ZORBATON_INTERNAL;  // a status of the inside's that the table lacks
 }
 
 bool isRefusal(zorbaton_status s)
 {
-    return s == ZORBATON_NOT_TERNARY || s == ZORBATON_NOT_A_BLOCK || s == ZORBATON_BLOCK_MINIMUM ||
-           s == ZORBATON_NOT_A_PERMUTATION || s == ZORBATON_DAMAGED;
+    for (const StatusRow& row : statusRows)
+        if (row.c == s) return row.refusal;
+    return false;
 }
 
 // A switch of the tests (tests/support/switches.h): every codec call throws, as a fault of
