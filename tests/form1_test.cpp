@@ -60,6 +60,9 @@ QString textOf(QWidget* w)
     return {};
 }
 
+// The title of a box with none of its own: the program's.
+const std::string programTitle = "зорбатон";
+
 struct Window : ::testing::Test {
     QApplication& app = application();  // before any widget
     Form1 form;
@@ -121,7 +124,7 @@ TEST_F(Window, PackingButtonPlotsWritesAndSaysOk)
     type(ControlId::Text1, dir / "t");
     BoxAnswerer answer;
     click(ControlId::Command2);
-    EXPECT_EQ(answer.boxes, (std::vector<std::pair<std::string, std::string>>{{"ok", ""}}));
+    EXPECT_EQ(answer.boxes, (std::vector<std::pair<std::string, std::string>>{{"ok", programTitle}}));
     EXPECT_EQ(answer.buttons, std::vector<int>{1});
     EXPECT_EQ(getFile(dir / "t.gz2"), hex("66"));
     EXPECT_EQ(box(ControlId::Text3)->text(), "max=2");
@@ -182,8 +185,11 @@ TEST_F(Window, FactorialShowsShortResultsAndWritesLongOnes)
     click(ControlId::Command5);  // the initial text, 10
     type(ControlId::Text4, "147");
     click(ControlId::Command5);
+    type(ControlId::Text4, "0");  // the narrowest box of all: "1"
+    click(ControlId::Command5);
     EXPECT_EQ(answer.boxes, (std::vector<std::pair<std::string, std::string>>{
-                                {"3628800", "10!="}, {"результат записан в файл factorial.txt", ""}}));
+                                {"3628800", "10!="}, {"результат записан в файл factorial.txt", programTitle}, {"1", "0!="}}));
+    EXPECT_TRUE(answer.titlesFit) << "a box too narrow for its title";
     EXPECT_EQ(getFile(dir / "factorial.txt").size(), 257u);
 }
 
@@ -196,7 +202,7 @@ TEST_F(Window, EveryOperationOfTheTableHasItsButton)
         form.box(op.box)->setText(op.onFile() ? "missing" : "5");
         BoxAnswerer answer;
         form.button(op)->click();
-        const Messages expected = op.onFile() ? Messages{{"нет файла", ""}} : Messages{{"120", "5!="}};
+        const Messages expected = op.onFile() ? Messages{{"нет файла", programTitle}} : Messages{{"120", "5!="}};
         EXPECT_EQ(answer.boxes, expected);
     }
 }
@@ -215,7 +221,7 @@ TEST_F(Window, EnterPressesWhatHasTheFocus)
         {"keypad Enter on a button", ControlId::Command5, Qt::Key_Enter, Qt::KeypadModifier, {{"3628800", "10!="}}},
         {"Space on a button", ControlId::Command5, Qt::Key_Space, Qt::NoModifier, {{"3628800", "10!="}}},
         {"Return in the number box", ControlId::Text4, Qt::Key_Return, Qt::NoModifier, {{"3628800", "10!="}}},
-        {"Return on a file button", ControlId::Command7, Qt::Key_Return, Qt::NoModifier, {{"нет файла", ""}}},
+        {"Return on a file button", ControlId::Command7, Qt::Key_Return, Qt::NoModifier, {{"нет файла", programTitle}}},
         {"Return in a file box runs nothing", ControlId::Text5, Qt::Key_Return, Qt::NoModifier, {}},
     };
     type(ControlId::Text5, "missing");

@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QSpacerItem>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <chrono>
@@ -18,6 +21,15 @@ namespace {
 // How long work runs before its progress window shows: short work shows none.
 std::chrono::milliseconds progressDelay{500};
 void (*delayPassedHook)() = nullptr;
+
+// The width a window needs for title in its title bar, with room for the window manager's
+// icon and buttons beside it.
+int titleRoom(const QWidget& window, const QString& title)
+{
+    constexpr int decoration = 120;  // an icon and three buttons, as most window managers draw them
+    return QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(title) +
+           window.fontMetrics().averageCharWidth() * 2 + decoration;
+}
 
 }  // namespace
 
@@ -37,9 +49,16 @@ void QtPlatform::showMessage(const std::string& prompt, const std::string& title
         progress_->hide();
         reported_ = true;
     }
-    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title), QString::fromStdString(prompt),
-                    QMessageBox::Ok, window_);
+    // A box with no title of its own has the program's, never the binary's name that Qt
+    // would put there.
+    const QString shownTitle =
+        title.empty() && window_ != nullptr ? window_->windowTitle() : QString::fromStdString(title);
+    QMessageBox box(QMessageBox::NoIcon, shownTitle, QString::fromStdString(prompt), QMessageBox::Ok, window_);
     box.setWindowModality(Qt::ApplicationModal);
+    // Wide enough for its title beside the window manager's buttons: "10!=" over "3628800".
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(titleRoom(box, shownTitle), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     box.exec();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -60,6 +61,9 @@ public:
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (box == nullptr) return;
             boxes.emplace_back(box->text().toStdString(), box->windowTitle().toStdString());
+            // Its title whole in the title bar, beside a window manager's icon and buttons.
+            const int title = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(box->windowTitle());
+            titlesFit = titlesFit && box->width() >= title + 100;
             buttons.push_back(static_cast<int>(box->buttons().size()));
             progressWithBox.push_back(progressShown());
             box->button(QMessageBox::Ok)->click();
@@ -71,6 +75,7 @@ public:
     std::vector<int> buttons;
     std::vector<bool> progressWithBox;  // for each box, whether the progress window was up beside it
     bool progressSeen = false;
+    bool titlesFit = true;  // every box was wide enough for its title
 
 private:
     QTimer timer_;
