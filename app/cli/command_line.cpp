@@ -13,6 +13,7 @@
 #include "shared/cleanup.h"
 #include "cli/command_options.h"
 #include "cli/command_output.h"
+#include "cli/said.h"
 #include "shared/descriptor_name.h"
 #include "shared/factorial_digits.h"
 #include "shared/filetext.h"
@@ -47,47 +48,26 @@ int withStdoutChecked(int status, bool quiet = false)
 
 int usage(const std::string& what)
 {
-    std::fprintf(stderr, "zorbaton: %s\nTry 'zorbaton --help'.\n", what.c_str());
+    std::fprintf(stderr, "zorbaton: %s\n%s\n", what.c_str(), textOf(Said::tryHelp));
     return usageError;
 }
 
 int help()
 {
-    std::printf("usage: zorbaton SUBCOMMAND [OPTIONS] [FILE]...\n"
-                "       zorbaton factorial [-o FILE] N\n"
-                "       zorbaton [FILE]    the window, with FILE in the box of its format\n\n"
-                "Each subcommand does what its button in the window does:\n");
+    std::fputs(textOf(Said::helpUsage), stdout);
     for (const char* command : {"gzip2", "ungzip2", "gzip3", "ungzip3", "gzip4", "ungzip4", "factorial"}) {
         const Operation& op = *operationNamed(command);
         std::string button = std::string("\"") + op.caption + "\"";
         button.append(16 - std::min<std::size_t>(shownWidth(button), 15), ' ');  // characters: the captions are UTF-8
         if (!op.onFile())
-            std::printf("  %-10s %sN -> the digits of N!\n", op.command, button.c_str());
+            std::printf("  %-10s %s%s\n", op.command, button.c_str(), textOf(Said::helpFactorialDigits));
         else if (!op.restores())
             std::printf("  %-10s %sFILE -> FILE%s\n", op.command, button.c_str(), op.file.outSuffix);
         else
-            std::printf("  %-10s %sFILE%s (or FILE) -> FILE%s\n", op.command, button.c_str(), op.file.inSuffix,
-                        op.file.outSuffix);
+            std::printf("  %-10s %sFILE%s%s -> FILE%s\n", op.command, button.c_str(), op.file.inSuffix,
+                        textOf(Said::helpOrFile), op.file.outSuffix);
     }
-    std::printf("\nWith no FILE, or with -, standard input goes to standard output. The input is\n"
-                "always kept, and an existing output is replaced only with -f.\n\n"
-                "Options:\n"
-                "  -c, --stdout       write to standard output\n"
-                "  -o, --output=FILE  write to FILE (one FILE, or the factorial's digits)\n"
-                "  -f, --force        replace existing outputs; binary data to or from a terminal\n"
-                "  -k, --keep         keep the input (it always is)\n"
-                "  -t, --test         restoring: check each FILE for the damage that can be\n"
-                "                     found (most cannot: keep a checksum), write nothing\n"
-                "  -l, --list         restoring: the packed and restored size of each FILE\n"
-                "  -q, --quiet        say nothing but usage errors\n"
-                "  -v, --verbose      say \"ok\" for every file done\n"
-                "  -T, --threads=N    work on N threads; 0, the default, is every core\n"
-                "  -h, --help         this text\n"
-                "  -V, --version      the version\n\n"
-                "Messages are those of the window, as \"zorbaton: FILE: message\", with the\n"
-                "system's reason after a failed read or write. A file that fails is left\n"
-                "unwritten and the next ones still go. Exit status: 0 when every file ended in\n"
-                "\"ok\" and nothing else, 1 otherwise, 2 for a wrong command line.\n");
+    std::fputs(textOf(Said::helpRest), stdout);
     return withStdoutChecked(0);
 }
 
@@ -154,12 +134,12 @@ std::string refusal(const CommandOptions& o)
         toStdout += toStandardOutput(o, name);
         fromTerminal = fromTerminal || (name == "-" ? ::isatty(STDIN_FILENO) != 0 : isTerminal(name));
     }
-    if (toStdout > 1) return "packed files cannot be joined: one file at a time to standard output";
+    if (toStdout > 1) return textOf(Said::joinedOutputs);
     if (o.force || !o.op->onFile()) return {};  // the factorial's digits are text
     // Every output of a file operation is binary: a terminal would take its bytes as commands.
     if ((toStdout > 0 && ::isatty(STDOUT_FILENO) != 0) || (o.output && isTerminal(*o.output)))
-        return "binary data is not written to a terminal; -f writes it";
-    if (fromTerminal && o.op->restores()) return "packed data is not read from a terminal; -f reads it";
+        return textOf(Said::binaryToTerminal);
+    if (fromTerminal && o.op->restores()) return textOf(Said::packedFromTerminal);
     return {};
 }
 
@@ -169,14 +149,14 @@ bool isInput(const struct stat& st, const struct stat* input)
     return input != nullptr && st.st_dev == input->st_dev && st.st_ino == input->st_ino;
 }
 
-constexpr const char* itself = "is the input; it is never replaced by its own output";
+constexpr const char* itself = textOf(Said::isTheInput);
 
 // Standard output, unless it was closed when the program started: then what goes there
 // fails, rather than vanish into the /dev/null put in its place. Never the input itself,
 // which would read its own output back and grow without end (-c f.gz2 >> f.gz2).
 std::unique_ptr<Sink> standardOutput(const struct stat* input = nullptr, TerminalReports* reports = nullptr)
 {
-    constexpr const char* name = "(standard output)";
+    constexpr const char* name = textOf(Said::standardOutput);
     if (closedAtStart(STDOUT_FILENO)) return std::make_unique<FailedSink>(EBADF, name);
     struct stat st {};
     if (reports != nullptr && ::fstat(STDOUT_FILENO, &st) == 0 && isInput(st, input)) {
@@ -201,7 +181,7 @@ std::unique_ptr<Sink> outputFile(const std::string& path, const struct stat* inp
     if (o.output) {
         std::optional<int> fd = openDirect(path);
         if (!fd && standing && S_ISLNK(name.st_mode)) {
-            if (there && !o.force) return refused("already exists; -f replaces it");
+            if (there && !o.force) return refused(textOf(Said::alreadyExists));
             fd = openThroughLink(path);
         }
         if (fd) {
@@ -221,7 +201,7 @@ std::unique_ptr<Sink> outputFile(const std::string& path, const struct stat* inp
                     return std::make_unique<FdSink>(*fd, true, path);
                 if (!o.force) {
                     ::close(*fd);
-                    return refused("already exists; -f replaces it");
+                    return refused(textOf(Said::alreadyExists));
                 }
                 return std::make_unique<StagedSink>(*fd, path);
             }
@@ -229,7 +209,7 @@ std::unique_ptr<Sink> outputFile(const std::string& path, const struct stat* inp
         }
     }
     // A folder is never replaced, with -f or without: the output fails on it.
-    if (!o.force && standing && !S_ISDIR(name.st_mode)) return refused("already exists; -f replaces it");
+    if (!o.force && standing && !S_ISDIR(name.st_mode)) return refused(textOf(Said::alreadyExists));
     return std::make_unique<FileSink>(path, OutputRules{input, o.force});
 }
 
@@ -275,7 +255,8 @@ bool runOnFile(const CommandOptions& o, const std::string& name, TerminalReports
     });
     done = done && reports.clean();
     if (done && o.list) {
-        if (totals.files++ == 0) std::printf("%19s %19s  ratio uncompressed_name\n", "compressed", "uncompressed");
+        if (totals.files++ == 0) std::printf("%19s %19s  %s\n", textOf(Said::listCompressed), textOf(Said::listUncompressed),
+                                             textOf(Said::listRest));
         listLine(packed, restored, names.standard ? name : names.base + op.file.outSuffix);
         totals.packed += packed;
         totals.restored += restored;
@@ -287,7 +268,7 @@ int factorial(const CommandOptions& o, TerminalReports& reports)
 {
     const std::string& arg = o.files.front();
     const std::optional<long long> n = wholeNumber(arg);
-    if (!n) return usage("not a whole number: " + arg);
+    if (!n) return usage(textOf(Said::notAWholeNumber) + arg);
     reports.startFile(arg);
     if (!factorialInRange(*n)) {
         report(ZORBATON_OUT_OF_RANGE);
@@ -335,7 +316,7 @@ int runSubcommand(const CommandOptions& given)
         Totals totals;
         for (const std::string& name : o.files)
             if (!runOnFile(o, name, reports, totals)) status = 1;
-        if (totals.files > 1) listLine(totals.packed, totals.restored, "(totals)");
+        if (totals.files > 1) listLine(totals.packed, totals.restored, textOf(Said::listTotals));
         if (o.list) status = withStdoutChecked(status, o.quiet);
     }
     setPlatform(previous);
@@ -352,10 +333,10 @@ std::optional<int> runCommandLine(int argc, char* argv[])
     if (first == "-h" || first == "--help") return help();
     if (first == "-V" || first == "--version") return version();
     const Operation* op = operationNamed(first.c_str());
-    if (op == nullptr && argc == 2 && windowOptionNeedsValue(first)) return usage(shownName(first) + " needs a value");
+    if (op == nullptr && argc == 2 && windowOptionNeedsValue(first)) return usage(shownName(first) + textOf(Said::needsAValue));
     if (op == nullptr)
-        return usage(first.size() > 1 && first[0] == '-' ? "unknown option: " + shownName(first)
-                                                         : "no such subcommand: " + shownName(first));
+        return usage((first.size() > 1 && first[0] == '-' ? textOf(Said::unknownOption) : textOf(Said::noSuchSubcommand)) +
+                     shownName(first));
     const auto options = readOptions(*op, argc, argv);
     if (const auto* why = std::get_if<std::string>(&options)) return usage(shownName(*why));
     return runSubcommand(std::get<CommandOptions>(options));

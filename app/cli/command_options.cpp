@@ -6,7 +6,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "cli/said.h"
 #include "shared/far_digits.h"
+
+using Module1::Said;
+using Module1::textOf;
 
 namespace {
 
@@ -42,16 +46,16 @@ std::string conflicts(const CommandOptions& o)
     const Operation& op = *o.op;
     if (o.help || o.version) return {};
     if (!op.onFile()) {
-        if (o.toStdout || o.test || o.list) return "factorial takes -o, -f, -q and -v only";
-        return o.files.size() == 1 ? "" : "factorial takes one number";
+        if (o.toStdout || o.test || o.list) return textOf(Said::factorialOptions);
+        return o.files.size() == 1 ? "" : textOf(Said::factorialOneNumber);
     }
-    if ((o.test || o.list) && !op.restores()) return std::string("-t and -l go with a restoring subcommand, not ") + op.command;
-    if (o.test && o.list) return "-t and -l do not go together";
-    if (o.toStdout && (o.test || o.list)) return "-t and -l write no output: no -c with them";
-    if (o.output && (o.toStdout || o.test || o.list)) return "-o names the only output: no -c, -t or -l with it";
-    if (o.output && o.files.size() > 1) return "-o takes one file";
+    if ((o.test || o.list) && !op.restores()) return textOf(Said::restoringOnly) + std::string(op.command);
+    if (o.test && o.list) return textOf(Said::testOrList);
+    if (o.toStdout && (o.test || o.list)) return textOf(Said::testOrListNoStdout);
+    if (o.output && (o.toStdout || o.test || o.list)) return textOf(Said::outputAlone);
+    if (o.output && o.files.size() > 1) return textOf(Said::outputOneFile);
     for (const std::string& f : o.files)
-        if (f.empty()) return "an empty name is no file";
+        if (f.empty()) return textOf(Said::emptyName);
     return {};
 }
 
@@ -63,7 +67,7 @@ std::optional<unsigned> threadCount(const std::string& s)
     return static_cast<unsigned>(std::min(std::stoull(s), 1ULL << 20));
 }
 
-constexpr const char* threadsNeed = "-T needs a number of threads (0 for every core)";
+constexpr const char* threadsNeed = textOf(Said::threadsNeed);
 
 }  // namespace
 
@@ -95,7 +99,7 @@ std::variant<CommandOptions, std::string> readOptions(const Operation& op, int a
                 } else if (a.size() == 8 && i + 1 < argc) {
                     o.output = argv[++i];
                 } else {
-                    return std::string("--output needs a file");
+                    return std::string(textOf(Said::longOutputNeedsFile));
                 }
             } else if (name == "threads") {
                 const bool joined = a.size() > 9 && a[9] == '=';
@@ -106,7 +110,7 @@ std::variant<CommandOptions, std::string> readOptions(const Operation& op, int a
             } else if (const Flag* f = flagOf('\0', name.c_str()); f != nullptr && a.find('=') == std::string::npos) {
                 set(o, *f);
             } else {
-                return "unknown option: " + a;
+                return textOf(Said::unknownOption) + a;
             }
         } else {
             for (std::size_t j = 1; j < a.size(); ++j) {
@@ -116,7 +120,7 @@ std::variant<CommandOptions, std::string> readOptions(const Operation& op, int a
                     } else if (i + 1 < argc) {
                         o.output = argv[++i];
                     } else {
-                        return std::string("-o needs a file");
+                        return std::string(textOf(Said::outputNeedsFile));
                     }
                     break;
                 }
@@ -129,12 +133,12 @@ std::variant<CommandOptions, std::string> readOptions(const Operation& op, int a
                     break;
                 }
                 const Flag* f = flagOf(a[j], nullptr);
-                if (f == nullptr) return std::string("unknown option: -") + a[j];
+                if (f == nullptr) return textOf(Said::unknownOption) + std::string("-") + a[j];
                 set(o, *f);
             }
         }
     }
-    if (o.output && o.output->empty()) return std::string("-o needs a file");
+    if (o.output && o.output->empty()) return std::string(textOf(Said::outputNeedsFile));
     if (std::string why = conflicts(o); !why.empty()) return why;
     return o;
 }

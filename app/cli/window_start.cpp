@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/said.h"
+
 namespace {
 
 // The folder this program was started from, as the kernel names it.
@@ -55,11 +57,9 @@ int startWindow(int argc, char* argv[])
         if (errno != ENOENT) error = errno;
     }
     if (error == ENOENT) {
-        std::fputs("zorbaton: the window is not installed (it comes with the package zorbaton); the subcommands need none: "
-                   "zorbaton --help\n",
-                   stderr);
+        std::fprintf(stderr, "zorbaton: %s\n", Module1::textOf(Module1::Said::windowMissing));
     } else {
-        std::fprintf(stderr, "zorbaton: the window cannot be started: %s\n", std::strerror(error));
+        std::fprintf(stderr, "zorbaton: %s%s\n", Module1::textOf(Module1::Said::windowFails), std::strerror(error));
     }
     return 1;
 }
