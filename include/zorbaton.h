@@ -33,8 +33,11 @@
  *   - is given pieces of 1 to 8 MiB as the output comes: 1 byte at the least, and never
  *     more than 8 MiB at once; a refusal or the end may give a last, shorter piece;
  *   - is never called again once it has returned non-zero;
- *   - must not call the stream it writes for (another stream is fine), and must not throw:
- *     a C++ exception that reaches the library ends the program (std::terminate).
+ *   - may call another stream, not the one it writes for: a call on that one from inside
+ *     its callback returns ZORBATON_MISUSE at once and changes nothing (zorbaton_free does
+ *     nothing then), and the call that runs goes on as if it had not been made;
+ *   - must not throw: a C++ exception that reaches the library ends the program
+ *     (std::terminate).
  *
  * Memory stays bounded whatever the length of the input; over-long .gz3 and .gz4 files
  * (packing never writes them) restore in one pass.

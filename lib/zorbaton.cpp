@@ -145,9 +145,29 @@ struct zorbaton_stream {
     bool fed = false;  // its threads are settled by then
     zorbaton_status refusal = ZORBATON_OK;  // the input's, which every call gives again
     zorbaton_status failure = ZORBATON_OK;  // a write or memory failure ends the stream
+    mutable std::atomic<bool> inCall{false};  // a call of its own runs
 };
 
 namespace {
+
+// A stream's call for as long as it runs. Another call on the same stream meanwhile, from
+// inside its write callback or from another thread, finds it taken and is refused before
+// it changes anything: the call that runs goes on as if the other had not been made.
+class OwnCall {
+public:
+    explicit OwnCall(const zorbaton_stream* s) : s_(s), taken_(!s->inCall.exchange(true)) {}
+    ~OwnCall()
+    {
+        if (taken_) s_->inCall = false;
+    }
+    OwnCall(const OwnCall&) = delete;
+    OwnCall& operator=(const OwnCall&) = delete;
+    bool taken() const { return taken_; }
+
+private:
+    const zorbaton_stream* s_;
+    bool taken_;
+};
 
 zorbaton_stream* newStream(bool pack, zorbaton_format format, zorbaton_write_fn write, void* user) noexcept
 {
@@ -325,7 +345,9 @@ zorbaton_stream* zorbaton_restore_new(zorbaton_format format, zorbaton_write_fn 
 
 zorbaton_status zorbaton_stream_threads(zorbaton_stream* s, unsigned threads)
 {
-    if (s == nullptr || s->fed || s->finished) return ZORBATON_MISUSE;
+    if (s == nullptr) return ZORBATON_MISUSE;
+    const OwnCall call(s);
+    if (!call.taken() || s->fed || s->finished) return ZORBATON_MISUSE;
     return step(s, [&] {
         s->codec->setThreads(threadsFor(threads));
         return Status::ok;
@@ -334,7 +356,9 @@ zorbaton_status zorbaton_stream_threads(zorbaton_stream* s, unsigned threads)
 
 zorbaton_status zorbaton_feed(zorbaton_stream* s, const void* data, size_t size)
 {
-    if (s == nullptr || s->finished || (data == nullptr && size > 0)) return ZORBATON_MISUSE;
+    if (s == nullptr) return ZORBATON_MISUSE;
+    const OwnCall call(s);
+    if (!call.taken() || s->finished || (data == nullptr && size > 0)) return ZORBATON_MISUSE;
     s->fed = true;
     // Nothing fed still answers as the stream stands: a refusal stays.
     static const std::uint8_t none = 0;
@@ -344,14 +368,18 @@ zorbaton_status zorbaton_feed(zorbaton_stream* s, const void* data, size_t size)
 
 zorbaton_status zorbaton_flush(zorbaton_stream* s)
 {
-    if (s == nullptr || s->finished) return ZORBATON_MISUSE;
+    if (s == nullptr) return ZORBATON_MISUSE;
+    const OwnCall call(s);
+    if (!call.taken() || s->finished) return ZORBATON_MISUSE;
     if (s->refusal != ZORBATON_OK && s->failure == ZORBATON_OK) return s->refusal;
     return step(s, [&] { return s->codec->flush(); });
 }
 
 zorbaton_status zorbaton_finish(zorbaton_stream* s)
 {
-    if (s == nullptr || s->finished) return ZORBATON_MISUSE;
+    if (s == nullptr) return ZORBATON_MISUSE;
+    const OwnCall call(s);
+    if (!call.taken() || s->finished) return ZORBATON_MISUSE;
     s->finished = true;
     return step(s, [&] { return s->codec->finish(); });
 }
@@ -359,6 +387,8 @@ zorbaton_status zorbaton_finish(zorbaton_stream* s)
 zorbaton_status zorbaton_counts(const zorbaton_stream* s, uint64_t* counts, size_t n)
 {
     if (s == nullptr || counts == nullptr) return ZORBATON_MISUSE;
+    const OwnCall call(s);
+    if (!call.taken()) return ZORBATON_MISUSE;
     try {
         Counts c;
         if (!s->codec->counts(c) || c.size() != n) return ZORBATON_MISUSE;
@@ -369,7 +399,12 @@ zorbaton_status zorbaton_counts(const zorbaton_stream* s, uint64_t* counts, size
     }
 }
 
-void zorbaton_free(zorbaton_stream* s) { delete s; }
+void zorbaton_free(zorbaton_stream* s)
+{
+    // From inside a call of its own the stream stays: that call still uses it.
+    if (s == nullptr || s->inCall.load()) return;
+    delete s;
+}
 
 zorbaton_status zorbaton_factorial(long long n, unsigned threads, zorbaton_write_fn write, void* user,
                                    zorbaton_progress_fn progress, void* progress_user)

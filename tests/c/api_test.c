@@ -866,6 +866,69 @@ static void test_threads(void)
     CHECK(ja.ok && jb.ok);
 }
 
+/* A write callback that calls its own stream once, by the call's number, and keeps what
+   that inner call returned. */
+typedef struct {
+    buffer out;
+    zorbaton_stream* s;
+    int call, made;
+    zorbaton_status inner;
+} reentering;
+
+static int append_and_reenter(void* user, const void* data, size_t size)
+{
+    reentering* r = (reentering*)user;
+    uint64_t counts[3];
+    const unsigned char byte = 1;
+    if (!r->made) {
+        r->made = 1;
+        switch (r->call) {
+        case 0: r->inner = zorbaton_feed(r->s, &byte, 1); break;
+        case 1: r->inner = zorbaton_flush(r->s); break;
+        case 2: r->inner = zorbaton_finish(r->s); break;
+        case 3: r->inner = zorbaton_counts(r->s, counts, 3); break;
+        case 4: r->inner = zorbaton_stream_threads(r->s, 2); break;
+        default: zorbaton_free(r->s); r->inner = ZORBATON_MISUSE; /* it must stay: the outer call runs on */
+        }
+    }
+    return append(&r->out, data, size);
+}
+
+/* A stream called from inside its own write callback, each call in turn, on a packer and a
+   restorer: refused with MISUSE at once, and the outer calls give what they give alone. */
+static void test_reentry(void)
+{
+    const size_t n = (size_t)3 << 20;
+    unsigned char* data = malloc(n);
+    buffer packed = empty_buffer();
+    size_t i;
+    int pack, call;
+    for (i = 0; i < n; ++i) data[i] = (unsigned char)(next_random() % 3);
+    CHECK(run(1, ZORBATON_GZ2, data, n, &packed) == ZORBATON_OK);
+    for (pack = 1; pack >= 0; --pack)
+        for (call = 0; call <= 5; ++call) {
+            reentering r;
+            const unsigned char* in = pack ? data : packed.data;
+            const size_t size = pack ? n : packed.size;
+            memset(&r, 0, sizeof r);
+            r.out = empty_buffer();
+            r.call = call;
+            r.s = pack ? zorbaton_pack_new(ZORBATON_GZ2, append_and_reenter, &r)
+                       : zorbaton_restore_new(ZORBATON_GZ2, append_and_reenter, &r);
+            CHECK(r.s != NULL);
+            CHECK(zorbaton_feed(r.s, in, size / 2) == ZORBATON_OK);
+            CHECK(zorbaton_flush(r.s) == ZORBATON_OK);
+            CHECK(zorbaton_feed(r.s, in + size / 2, size - size / 2) == ZORBATON_OK);
+            CHECK(zorbaton_finish(r.s) == ZORBATON_OK);
+            CHECK(r.made && r.inner == ZORBATON_MISUSE);
+            CHECK(pack ? same(&r.out, packed.data, packed.size) : same(&r.out, data, n));
+            zorbaton_free(r.s);
+            free(r.out.data);
+        }
+    free(packed.data);
+    free(data);
+}
+
 int main(void)
 {
     CHECK(strcmp(zorbaton_version(), ZORBATON_EXPECTED_VERSION) == 0);
@@ -888,6 +951,7 @@ int main(void)
     test_factorial_threads();
     test_flush();
     test_thread_counts();
+    test_reentry();
     if (failures != 0) fprintf(stderr, "%d checks failed\n", failures);
     return failures == 0 ? 0 : 1;
 }
