@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a staging prefix, then builds outside programs against it as
 # their authors would: the C API's test as C99 against the installed header, a small
-# project with pkg-config and with find_package(zorbaton 0.2), shared and static; runs
+# project with pkg-config and with find_package(zorbaton), shared and static; runs
 # each, the static ones with no libzorbaton anywhere; and imports the Python module from
 # the staged tree, and pip-installs it into a venv.
 # usage: install_test.sh BUILD_DIR SOURCE_DIR
@@ -30,10 +30,16 @@ cc -std=c99 -Wall -Werror -pedantic -DZORBATON_EXPECTED_VERSION="\"$(pkg-config 
 "$STAGE/api-test"
 pkg-config --modversion zorbaton
 
-# find_package, shared and static
-cmake -S "$SOURCE/tests/outside" -B "$STAGE/build" -DCMAKE_PREFIX_PATH="$STAGE/usr" >/dev/null
+# find_package, shared and static, with no pkg-config to be found; and an older minor
+# version asked for, which before 1.0 is another API: refused.
+version=$(pkg-config --modversion zorbaton)
+cmake -S "$SOURCE/tests/outside" -B "$STAGE/build" -DCMAKE_PREFIX_PATH="$STAGE/usr" -DWANTED="${version%.*}" \
+  -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON >/dev/null
 cmake --build "$STAGE/build" >/dev/null
 "$STAGE/build/outside"
+if cmake -S "$SOURCE/tests/outside" -B "$STAGE/older" -DCMAKE_PREFIX_PATH="$STAGE/usr" -DWANTED=0.1 >/dev/null 2>&1; then
+  echo "find_package(zorbaton 0.1) took $version"; exit 1
+fi
 
 # The static library where the shared one is not: the -dev files alone.
 mkdir "$STAGE/static-only"
