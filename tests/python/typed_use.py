@@ -27,6 +27,11 @@ def round_trip(data: bytes) -> bytes:
     return back
 
 
+def restored_in_a_with(packed: bytes) -> bytes:
+    with zorbaton.Restorer(2) as restorer:
+        return restorer.feed(packed) + restorer.finish()
+
+
 def digits(n: int) -> int:
     return len(zorbaton.factorial(n)) + len(zorbaton.version() + zorbaton.__version__)
 
@@ -34,3 +39,4 @@ def digits(n: int) -> int:
 if __name__ == "__main__":
     assert round_trip(bytes([0, 1, 2])) == bytes([0, 1, 2])
     assert digits(10) > 0
+    assert restored_in_a_with(zorbaton.pack(2, bytes([0, 1, 2]))) == bytes([0, 1, 2])
