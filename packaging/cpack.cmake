@@ -65,7 +65,8 @@ ${about_formats}")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libzorbaton-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libzorbaton1 ${exact}, libgmp-dev")
+# zorbaton-static.pc links GNU MP and the C++ library too, which a C program does not bring.
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libzorbaton1 ${exact}, libgmp-dev, libstdc++-dev")
 set(CPACK_DEBIAN_DEV_DESCRIPTION "formats and factorial of zorbaton - development files
 libzorbaton packs and restores the three formats of zorbaton from any
 program, and computes factorials of any size.

@@ -56,6 +56,13 @@ for program in "$STAGE/outside-static" "$STAGE/build/outside_static"; do
   mv "$STAGE/usr.moved" "$STAGE/usr"
 done
 
+# Static where the shared library is too, by zorbaton-static.pc, with the C compiler alone
+# (no C++ driver): no libzorbaton.so needed, and none of its own names but the C API.
+cc -std=c99 -Wall -Werror "$SOURCE/tests/outside/outside.c" $(pkg-config --static --cflags --libs zorbaton-static) \
+  -o "$STAGE/outside-static-pc"
+if readelf -d "$STAGE/outside-static-pc" | grep -q 'libzorbaton'; then echo "zorbaton-static.pc linked libzorbaton.so"; exit 1; fi
+"$STAGE/outside-static-pc"
+
 # The program, finding the library beside itself in a prefix of its own
 env LD_LIBRARY_PATH= "$STAGE/usr/bin/zorbaton" --version
 
