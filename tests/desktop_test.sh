@@ -34,5 +34,12 @@ if has man; then
     warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' man --warnings -l "$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || { echo "$page: $warnings"; exit 1; }
   done
+  # Each call's name finds the page of them all.
+  for call in zorbaton_pack zorbaton_feed zorbaton_factorial; do
+    MANPATH="$share/man" man -w 3 "$call" | grep -q 'man3/zorbaton.3.gz$\|man3/'"$call"'.3.gz$' ||
+      { echo "man 3 $call finds nothing"; exit 1; }
+    [ "$(readlink -f "$share/man/man3/$call.3.gz")" = "$(readlink -f "$share/man/man3/zorbaton.3.gz")" ] ||
+      { echo "man 3 $call is not zorbaton(3)"; exit 1; }
+  done
 fi
 echo "the desktop's files hold"
