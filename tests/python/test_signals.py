@@ -22,8 +22,9 @@ class CtrlC(unittest.TestCase):
 
 
 # A handler that uses the stream whose feed it interrupts. The signal is sent once the main
-# thread is on the line of the feed; a handler that ran before the call closes the stream
-# and the feed says so, and the try is made again.
+# thread is on the line of the feed, and again until the feed has returned, so that one
+# comes while it runs however the machine is loaded; a handler that ran before the call
+# closes the stream and the feed says so, and the try is made again.
 HANDLER = r"""
 import inspect, os, signal, sys, threading
 import zorbaton
@@ -35,6 +36,8 @@ outcome = []
 for attempt in range(50):
     stream = zorbaton.Restorer(2, threads=1)
     line = [0]
+    fed = threading.Event()
+    outcome.clear()
 
     def handler(signum, frame):
         try:
@@ -47,7 +50,9 @@ for attempt in range(50):
     def poke():
         while sys._current_frames()[main].f_lineno != line[0]:
             pass
-        os.kill(os.getpid(), signal.SIGUSR1)
+        while not fed.is_set():
+            os.kill(os.getpid(), signal.SIGUSR1)
+            fed.wait(0.001)
 
     signal.signal(signal.SIGUSR1, handler)
     helper = threading.Thread(target=poke)
@@ -57,8 +62,10 @@ for attempt in range(50):
         stream.feed(packed)
     except (KeyboardInterrupt, ValueError):
         pass
+    fed.set()
     helper.join()
-    if outcome[-1:] == ["refused"]:
+    signal.signal(signal.SIGUSR1, signal.SIG_IGN)  # one still on its way finds no handler
+    if "refused" in outcome:
         stream.close()  # once the call has returned, as any other
         print("refused")
         break
