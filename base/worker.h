@@ -28,6 +28,56 @@
 
 namespace Module1 {
 
+// A switch of the tests (tests/support/switches.h): the cores machineParts counts, so that
+// budgets and part counts beyond this machine's run on any machine; 0 counts the real ones.
+inline std::atomic<unsigned> pretendedCores{0};
+
+// The cores this process may run on, which taskset and containers narrow.
+inline unsigned machineParts()
+{
+    if (const unsigned pretended = pretendedCores.load(std::memory_order_relaxed); pretended != 0) return pretended;
+#ifndef __EMSCRIPTEN__  // no affinity in WebAssembly, where threads are the page's
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// The threads a budget asked for gives: 0, and anything above the cores this process may
+// run on, is every one of them.
+inline unsigned threadsFor(unsigned asked)
+{
+    const unsigned cores = machineParts();
+    return asked == 0 ? cores : std::min(asked, cores);
+}
+
+// The threads that the Workers of this copy of the code run at once (the library's own,
+// in the library) stay within the cores the process may run on, however many calls start
+// them side by side: a Worker that finds none free has no thread, and its work runs on
+// the thread that waits for it, as where none could be had. A fork's child runs none.
+class ThreadBudget {
+public:
+    static bool take()
+    {
+        if (running().fetch_add(1) < machineParts()) return true;
+        give();
+        return false;
+    }
+    static void give() { running().fetch_sub(1); }
+    static unsigned inUse() { return running().load(); }
+
+private:
+    static std::atomic<unsigned>& running()
+    {
+        static std::atomic<unsigned> count{0};
+#ifndef __EMSCRIPTEN__  // no fork there
+        static const int forkForgets = ::pthread_atfork(nullptr, nullptr, [] { count.store(0); });
+        (void)forkForgets;
+#endif
+        return count;
+    }
+};
+
 class Worker {
 public:
     explicit Worker(std::function<void()> work) : job_(std::make_shared<Job>(std::move(work)))
@@ -38,11 +88,16 @@ public:
         // into a closed pipe on a thread ends the program as it would on the main one.
         for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT, SIGPIPE}) sigdelset(&outside, sig);
         ::pthread_sigmask(SIG_BLOCK, &outside, &old);  // the new thread takes this mask
-        try {
-            // The thread holds the job itself, so that it may outlive this object (detach).
-            thread_ = std::thread([job = job_] { job->run(); });
-        } catch (const std::system_error&) {
-            // No thread: join() runs the work.
+        if (ThreadBudget::take()) {
+            try {
+                // The thread holds the job itself, so that it may outlive this object (detach).
+                thread_ = std::thread([job = job_] {
+                    job->run();
+                    ThreadBudget::give();
+                });
+            } catch (const std::system_error&) {
+                ThreadBudget::give();  // no thread: join() runs the work
+            }
         }
         ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
     }
@@ -138,29 +193,6 @@ inline bool runPolled(std::function<void()> work, const std::function<bool()>& p
     }
     worker.join();
     return true;
-}
-
-// A switch of the tests (tests/support/switches.h): the cores machineParts counts, so that
-// budgets and part counts beyond this machine's run on any machine; 0 counts the real ones.
-inline std::atomic<unsigned> pretendedCores{0};
-
-// The cores this process may run on, which taskset and containers narrow.
-inline unsigned machineParts()
-{
-    if (const unsigned pretended = pretendedCores.load(std::memory_order_relaxed); pretended != 0) return pretended;
-#ifndef __EMSCRIPTEN__  // no affinity in WebAssembly, where threads are the page's
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-#endif
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
-// The threads a budget asked for gives: 0, and anything above the cores this process may
-// run on, is every one of them.
-inline unsigned threadsFor(unsigned asked)
-{
-    const unsigned cores = machineParts();
-    return asked == 0 ? cores : std::min(asked, cores);
 }
 
 // A few threads kept for the work of one owner, such as a stream that is fed many

@@ -45,9 +45,11 @@
  * Threads: a stream works on the thread that calls it, as zstd's and liblzma's do, unless
  * zorbaton_stream_threads asks for more. It starts threads only for work that more than
  * one piece holds, keeps them while it works, and holds none after zorbaton_finish. The
- * library never starts more threads than the cores the process may run on. Every stream
- * stands alone: threads may each use their own stream at the same time; one stream must
- * not be used by two threads at once. The library keeps no state of its own between
+ * library's threads, of all its calls together, never outnumber the cores the process
+ * may run on: calls made at once share them, and a call that finds none free works on
+ * its caller's thread, with the same bytes. Every stream stands alone: threads may each
+ * use their own stream at the same time; one stream must not be used by two threads at
+ * once. Beside that count of its threads the library keeps no state between
  * calls, prints nothing, ends nothing, installs no signal handler and leaves GNU MP's
  * memory functions as the program set them.
  *

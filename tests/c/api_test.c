@@ -866,6 +866,73 @@ static void test_threads(void)
     CHECK(ja.ok && jb.ok);
 }
 
+/* Eight calls at once, each on every core: their threads together stay within the cores,
+   however they share them. The process's threads are counted from each call's callbacks
+   while the calls run, and each call ends with the right bytes. */
+typedef struct {
+    const unsigned char* in;
+    size_t n;
+    const buffer* packed;
+    int right;
+} concurrent;
+
+static int most_tasks = 0;
+static pthread_mutex_t most_lock = PTHREAD_MUTEX_INITIALIZER;
+
+static int note_tasks(void* user, double done)
+{
+    const int now = thread_count();
+    (void)user;
+    (void)done;
+    pthread_mutex_lock(&most_lock);
+    if (now > most_tasks) most_tasks = now;
+    pthread_mutex_unlock(&most_lock);
+    return 0;
+}
+
+static void* pack_on_every_core(void* arg)
+{
+    concurrent* c = (concurrent*)arg;
+    unsigned char* out = malloc(zorbaton_pack_bound(ZORBATON_GZ2, c->n));
+    size_t got = 0;
+    c->right = zorbaton_pack_progress(ZORBATON_GZ2, c->in, c->n, out, zorbaton_pack_bound(ZORBATON_GZ2, c->n), &got, 0,
+                                      note_tasks, NULL) == ZORBATON_OK &&
+               same(c->packed, out, got);
+    free(out);
+    return NULL;
+}
+
+static void test_one_budget_for_every_call(void)
+{
+    enum { calls = 8 };
+    const size_t n = (size_t)96 << 20;
+    unsigned char* data = malloc(n);
+    buffer packed = empty_buffer();
+    pthread_t t[calls];
+    concurrent c[calls];
+    int k, before;
+    size_t i;
+    for (i = 0; i < n; ++i) data[i] = (unsigned char)(next_random() % 3);
+    CHECK(run(1, ZORBATON_GZ2, data, n, &packed) == ZORBATON_OK);
+    CHECK(settled());
+    before = thread_count();
+    most_tasks = 0;
+    for (k = 0; k < calls; ++k) {
+        c[k].in = data;
+        c[k].n = n;
+        c[k].packed = &packed;
+        CHECK(pthread_create(&t[k], NULL, pack_on_every_core, &c[k]) == 0);
+    }
+    for (k = 0; k < calls; ++k) {
+        pthread_join(t[k], NULL);
+        CHECK(c[k].right);
+    }
+    /* The callers' own eight, and the library's within the cores. */
+    CHECK(most_tasks <= before + calls + cores());
+    free(packed.data);
+    free(data);
+}
+
 /* A write callback that calls its own stream once, by the call's number, and keeps what
    that inner call returned. */
 typedef struct {
@@ -952,6 +1019,7 @@ int main(void)
     test_flush();
     test_thread_counts();
     test_reentry();
+    test_one_budget_for_every_call();
     if (failures != 0) fprintf(stderr, "%d checks failed\n", failures);
     return failures == 0 ? 0 : 1;
 }
