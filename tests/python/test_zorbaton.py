@@ -125,6 +125,30 @@ class Formats(unittest.TestCase):
             zorbaton.restore(2, bytes([0x0A]))
         self.assertEqual(caught.exception.data, b"\x00")
 
+    def test_into_a_buffer_of_the_callers_gives_the_one_shot_bytes(self):
+        rng = random.Random(17)
+        inputs = {2: bytes(rng.randrange(3) for _ in range(100000)), 3: block(rng), 4: permutation(rng)}
+        for fmt, data in inputs.items():
+            packed = zorbaton.pack(fmt, data)
+            for call, source, whole, room in [(zorbaton.pack_into, data, packed, zorbaton.pack_bound(fmt, len(data))),
+                                              (zorbaton.restore_into, packed, data, len(data))]:
+                kept = bytearray(b"\xee" * (room + 7))  # its bytes past the output stay
+                written = call(fmt, source, memoryview(kept)[:room], threads=1)
+                self.assertEqual((bytes(kept[:written]), kept[room:]), (whole, bytearray(b"\xee" * 7)), fmt)
+                with self.assertRaises(zorbaton.Error) as caught:
+                    call(fmt, source, bytearray(len(whole) - 1))
+                self.assertEqual(caught.exception.status, "DST_TOO_SMALL")
+                with self.assertRaises(TypeError):
+                    call(fmt, source, bytes(room))  # not writable
+        damaged = zorbaton.pack(2, bytes([1, 0, 2] * 5000))[:-1] + b"\x00"
+        buffer = bytearray(zorbaton.restore_bound(2, len(damaged)))
+        with self.assertRaises(zorbaton.Damaged) as into:
+            zorbaton.restore_into(2, damaged, buffer)
+        with self.assertRaises(zorbaton.Damaged) as one_shot:
+            zorbaton.restore(2, damaged)
+        self.assertEqual(into.exception.data, one_shot.exception.data)
+        self.assertEqual(bytes(buffer[:len(into.exception.data)]), one_shot.exception.data)
+
     def test_counts_are_what_the_plot_draws(self):
         packer = zorbaton.Packer(2)
         packer.feed(bytes([2, 0, 1, 1] * 10))

@@ -306,6 +306,89 @@ static PyObject* one_shot(int pack, PyObject* args, PyObject* kwargs)
     return NULL;
 }
 
+/* ---- pack_into, restore_into: one call, into the caller's own writable buffer ---- */
+
+static PyObject* into(int pack, PyObject* args, PyObject* kwargs)
+{
+    static char* names[] = {"fmt", "data", "buffer", "threads", NULL};
+    int fmt;
+    PyObject *data, *buffer, *threads_arg = NULL, *damaged = NULL;
+    unsigned threads;
+    input in;
+    Py_buffer out;
+    size_t written = 0;
+    zorbaton_status status;
+    watch w;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "iOO|O", names, &fmt, &data, &buffer, &threads_arg)) return NULL;
+    if (to_format(fmt) < 0 || to_threads(threads_arg, &threads) < 0) return NULL;
+    if (PyObject_GetBuffer(buffer, &out, PyBUF_WRITABLE | PyBUF_C_CONTIGUOUS) < 0) {
+        PyErr_Clear();
+        PyErr_Format(PyExc_TypeError,
+                     "zorbaton: buffer is a writable, contiguous bytes-like object (a bytearray, a memoryview "
+                     "of one), not %.100s",
+                     Py_TYPE(buffer)->tp_name);
+        return NULL;
+    }
+    if (take_input(data, &in) < 0) {
+        PyBuffer_Release(&out);
+        return NULL;
+    }
+    let_go(&w);
+    status = (pack ? zorbaton_pack_progress : zorbaton_restore_progress)(
+        (zorbaton_format)fmt, in.data, in.size, out.buf, (size_t)out.len, &written, threads, on_progress, &w);
+    take_back(&w);
+    release_input(&in);
+    /* What a damaged .gz2 restored stands, in the buffer and as Damaged's data. */
+    if (!w.raised && status == ZORBATON_DAMAGED && !pack && fmt == ZORBATON_GZ2)
+        damaged = PyBytes_FromStringAndSize(out.buf, (Py_ssize_t)written);
+    PyBuffer_Release(&out);
+    if (w.raised) return NULL;
+    if (status == ZORBATON_OK) return PyLong_FromSize_t(written);
+    if (status == ZORBATON_DAMAGED && !pack && fmt == ZORBATON_GZ2 && damaged == NULL) return NULL;
+    raise_status(status, damaged);
+    Py_XDECREF(damaged);
+    return NULL;
+}
+
+/* The most that packing, or restoring, size bytes makes: the size a buffer for pack_into
+   or restore_into must have to be sure. */
+static PyObject* bound(int pack, PyObject* args)
+{
+    int fmt;
+    Py_ssize_t size;
+    if (!PyArg_ParseTuple(args, "in", &fmt, &size) || to_format(fmt) < 0) return NULL;
+    if (size < 0) {
+        PyErr_SetString(PyExc_ValueError, "zorbaton: a size is a whole number from 0");
+        return NULL;
+    }
+    return PyLong_FromSize_t(pack ? zorbaton_pack_bound((zorbaton_format)fmt, (size_t)size)
+                                  : zorbaton_restore_bound((zorbaton_format)fmt, (size_t)size));
+}
+
+static PyObject* py_pack_bound(PyObject* self, PyObject* args)
+{
+    (void)self;
+    return bound(1, args);
+}
+
+static PyObject* py_restore_bound(PyObject* self, PyObject* args)
+{
+    (void)self;
+    return bound(0, args);
+}
+
+static PyObject* py_pack_into(PyObject* self, PyObject* args, PyObject* kwargs)
+{
+    (void)self;
+    return into(1, args, kwargs);
+}
+
+static PyObject* py_restore_into(PyObject* self, PyObject* args, PyObject* kwargs)
+{
+    (void)self;
+    return into(0, args, kwargs);
+}
+
 static PyObject* py_pack(PyObject* self, PyObject* args, PyObject* kwargs)
 {
     (void)self;
@@ -754,6 +837,10 @@ static PyObject* py_version(PyObject* self, PyObject* unused)
 static PyMethodDef module_methods[] = {
     {"pack", (PyCFunction)(void (*)(void))py_pack, METH_VARARGS | METH_KEYWORDS, NULL},
     {"restore", (PyCFunction)(void (*)(void))py_restore, METH_VARARGS | METH_KEYWORDS, NULL},
+    {"pack_into", (PyCFunction)(void (*)(void))py_pack_into, METH_VARARGS | METH_KEYWORDS, NULL},
+    {"pack_bound", py_pack_bound, METH_VARARGS, NULL},
+    {"restore_bound", py_restore_bound, METH_VARARGS, NULL},
+    {"restore_into", (PyCFunction)(void (*)(void))py_restore_into, METH_VARARGS | METH_KEYWORDS, NULL},
     {"factorial", (PyCFunction)(void (*)(void))py_factorial, METH_VARARGS | METH_KEYWORDS, NULL},
     {"message", py_message, METH_O, NULL},
     {"status_name", py_status_name, METH_O, NULL},

@@ -39,7 +39,7 @@ file objects, as gzip.open() does; python3 -m zorbaton is the command line.
 from . import _zorbaton
 from ._zorbaton import FACTORIAL_MAX, Packer, Restorer, __version__
 
-__all__ = ["pack", "restore", "Packer", "Restorer", "open", "ZorbatonFile", "factorial", "Error", "Damaged",
+__all__ = ["pack", "restore", "pack_into", "restore_into", "pack_bound", "restore_bound", "Packer", "Restorer", "open", "ZorbatonFile", "factorial", "Error", "Damaged",
            "version", "GZ2", "GZ3", "GZ4", "FACTORIAL_MAX", "__version__"]
 
 GZ2, GZ3, GZ4 = 2, 3, 4
@@ -89,6 +89,30 @@ def restore(fmt, data, threads=0):
     """data, packed in fmt, restored in one pass straight into the bytes returned, whose
     peak memory is theirs and the input's. Damaged for a damaged .gz2, Error for others."""
     return _zorbaton.restore(fmt, data, threads)
+
+
+def pack_into(fmt, data, buffer, threads=0):
+    """data packed into fmt straight into buffer, a writable buffer of the caller's that it
+    may keep; returns the bytes written. Error (DST_TOO_SMALL) when they do not fit:
+    pack_bound's size always does."""
+    return _zorbaton.pack_into(fmt, data, buffer, threads)
+
+
+def pack_bound(fmt, size):
+    """The most bytes that packing size bytes into fmt makes."""
+    return _zorbaton.pack_bound(fmt, size)
+
+
+def restore_bound(fmt, size):
+    """The most bytes that restoring size packed bytes of fmt makes."""
+    return _zorbaton.restore_bound(fmt, size)
+
+
+def restore_into(fmt, data, buffer, threads=0):
+    """data, packed in fmt, restored straight into buffer; returns the bytes written.
+    Error (DST_TOO_SMALL) when they do not fit; Damaged for a damaged .gz2, whose data is
+    also at the buffer's start."""
+    return _zorbaton.restore_into(fmt, data, buffer, threads)
 
 
 def factorial(n, threads=0):
