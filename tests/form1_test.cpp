@@ -68,8 +68,10 @@ struct Window : ::testing::Test {
     Form1 form;
     QtPlatform platform{&form};
     Module1::Platform& previous = Module1::setPlatform(platform);
+    // The switches a test may set, back as the window has them however it ends.
     ~Window() override
     {
+        setProgressDelay(usualProgressDelay);
         onProgressDelayPassed(nullptr);
         Module1::setPlatform(previous);
     }

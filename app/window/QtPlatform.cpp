@@ -18,8 +18,7 @@
 
 namespace {
 
-// How long work runs before its progress window shows: short work shows none.
-std::chrono::milliseconds progressDelay{500};
+std::chrono::milliseconds progressDelay = usualProgressDelay;  // the tests may set another
 void (*delayPassedHook)() = nullptr;
 
 // The width a window needs for title in its title bar, with room for the window manager's

@@ -7,6 +7,9 @@
 
 #include "shared/platform.h"
 
+// How long work runs before its progress window shows: short work shows none.
+inline constexpr std::chrono::milliseconds usualProgressDelay{500};
+
 class QtPlatform final : public Module1::Platform {
 public:
     explicit QtPlatform(QWidget* window) : window_(window) {}
