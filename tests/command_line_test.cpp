@@ -76,12 +76,47 @@ Outcome zorbaton(const TempDir& dir, const std::string& args, const std::string&
 
 // How zorbaton is run on a pseudo-terminal: its standard error always goes there, its
 // standard output and input as asked (/dev/null otherwise).
+// What the terminal has been sent so far, for work beside the program to wait on.
+class Screen {
+public:
+    void add(const char* data, std::size_t n)
+    {
+        const std::lock_guard<std::mutex> lock(m_);
+        text_.append(data, n);
+        grew_.notify_all();
+    }
+    // Waits until piece has been sent, or the program has ended; whether it was.
+    bool waitFor(const std::string& piece) const
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        grew_.wait(lock, [&] { return ended_ || text_.find(piece) != std::string::npos; });
+        return text_.find(piece) != std::string::npos;
+    }
+    void end()
+    {
+        const std::lock_guard<std::mutex> lock(m_);
+        ended_ = true;
+        grew_.notify_all();
+    }
+    std::string text() const
+    {
+        const std::lock_guard<std::mutex> lock(m_);
+        return text_;
+    }
+
+private:
+    mutable std::mutex m_;
+    mutable std::condition_variable grew_;
+    std::string text_;
+    bool ended_ = false;
+};
+
 struct Terminal {
     bool out = false, in = false;
     unsigned short columns = 80;
-    std::function<void()> before;  // in the child, just before zorbaton starts
-    std::function<void()> during;  // beside it, while it runs
-    std::string typed;             // typed on the terminal as it starts
+    std::function<void()> before;                 // in the child, just before zorbaton starts
+    std::function<void(const Screen&)> during;  // beside it, while it runs
+    std::string typed;                            // typed on the terminal as it starts
 };
 
 struct Shown {
@@ -111,8 +146,9 @@ Shown onTerminal(const TempDir& dir, const std::vector<std::string>& args, const
         std::_Exit(127);
     }
     if (!terminal.typed.empty() && ::write(master, terminal.typed.data(), terminal.typed.size()) < 0) ADD_FAILURE() << "not typed";
+    Screen screen;
     std::jthread beside;
-    if (terminal.during) beside = std::jthread(terminal.during);
+    if (terminal.during) beside = std::jthread([&] { terminal.during(screen); });
     // One that waits on the terminal for ever is ended after a minute, and fails.
     std::jthread watchdog([child](std::stop_token stop) {
         std::mutex m;
@@ -121,14 +157,15 @@ Shown onTerminal(const TempDir& dir, const std::vector<std::string>& args, const
         wake.wait_for(lock, stop, std::chrono::seconds(60), [] { return false; });
         if (!stop.stop_requested()) ::kill(child, SIGKILL);  // not yet waited for: still its own
     });
-    std::string shown;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) screen.add(buffer, static_cast<std::size_t>(n));
+    screen.end();
     int status = 0;
     ::waitpid(child, &status, 0);
     watchdog.request_stop();
+    if (beside.joinable()) beside.join();
     ::close(master);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, shown};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, screen.text()};
 }
 
 int onTerminal(const TempDir& dir, const std::vector<std::string>& args, bool out, bool in)
@@ -1111,10 +1148,15 @@ TEST(CommandLine, ProgressLineFitsTheTerminal)
         ASSERT_EQ(::mkfifo((dir / c.name).c_str(), 0600), 0);
         Terminal terminal;
         terminal.columns = 30;
-        terminal.during = [&] {
+        // The input comes once the line has: it comes after a second, whatever the load. With
+        // -q no line comes, and the input only after that second and more.
+        terminal.during = [&](const Screen& screen) {
             const int fd = ::open((dir / c.name).c_str(), O_WRONLY);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1600));  // the line comes after a second
-            ::write(fd, "\0\1\2", 3);
+            if (c.shown)
+                EXPECT_TRUE(screen.waitFor("%")) << "no progress line";
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+            EXPECT_EQ(::write(fd, "\0\1\2", 3), 3);
             ::close(fd);
         };
         std::vector<std::string> args{"gzip2"};
