@@ -179,8 +179,8 @@ ZORBATON_API zorbaton_stream* zorbaton_restore_new(zorbaton_format format, zorba
    comes. .gz2 packs and restores in pieces side by side; an over-long .gz3 or .gz4 is
    reduced side by side; packing .gz3 and .gz4 and restoring the first block take one
    thread in any case. Threads start only for work of more than one piece (a few hundred
-   KiB of input), and end with zorbaton_finish. Before the first feed only: ZORBATON_MISUSE after it, and
-   for a NULL stream. */
+   KiB of input), and end with zorbaton_finish. Before the first feed only:
+   ZORBATON_MISUSE after it, and for a NULL stream. */
 ZORBATON_API zorbaton_status zorbaton_stream_threads(zorbaton_stream* s, unsigned threads);
 
 /* Gives the stream the next size bytes of its input; size 0 is fine, and data may then be

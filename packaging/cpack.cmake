@@ -32,8 +32,8 @@ own formats, restores them, and computes factorials of any size.
 ${about_formats}
 .
 This package holds the command line, which runs the window's operations
-with no display and no Qt, with gzip's options, and its man page and
-completions.")
+with no display and no Qt, with gzip's options, its man page, the formats'
+man page zorbaton(5), and completions.")
 
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME zorbaton)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "zorbaton-cli ${exact}, libzorbaton1 ${exact}")
@@ -72,8 +72,8 @@ libzorbaton packs and restores the three formats of zorbaton from any
 program, and computes factorials of any size.
 .
 This package holds the header zorbaton.h, the link to the shared library,
-the static library, the pkg-config file zorbaton.pc, the CMake package
-(find_package(zorbaton)), the man pages zorbaton(3) and zorbaton(5), and
+the static library, the pkg-config files zorbaton.pc and zorbaton-static.pc,
+the CMake package (find_package(zorbaton)), the man page zorbaton(3), and
 examples.")
 
 set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-zorbaton)
