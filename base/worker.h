@@ -64,7 +64,6 @@ public:
         return false;
     }
     static void give() { running().fetch_sub(1); }
-    static unsigned inUse() { return running().load(); }
 
 private:
     static std::atomic<unsigned>& running()
