@@ -241,7 +241,7 @@ std::size_t restoreBytes(const std::uint8_t* data, std::size_t n, std::uint8_t* 
 }
 
 // The fastest road of this processor; the portable one where nothing beats it.
-PackRun bestPackRun()
+PackRun fastestPackRun()
 {
 #if defined(__x86_64__)
     __builtin_cpu_init();
@@ -252,6 +252,13 @@ PackRun bestPackRun()
 #else
     return packFast;
 #endif
+}
+
+// Chosen once, at the first call.
+PackRun bestPackRun()
+{
+    static const PackRun best = fastestPackRun();
+    return best;
 }
 
 std::atomic<TernaryRoad> roadInUse{TernaryRoad::best};
@@ -286,13 +293,12 @@ void BitRun::reserveFor(std::size_t n)
 
 PackRun packRun()
 {
-    static const PackRun best = bestPackRun();
     switch (roadInUse.load(std::memory_order_relaxed)) {
     case TernaryRoad::portable: return packPortable;
     case TernaryRoad::wide: return packWide;
     case TernaryRoad::best: break;
     }
-    return best;
+    return bestPackRun();
 }
 
 // One road restores: tables of bytes, which every processor runs as fast as any other way.
