@@ -318,6 +318,7 @@ static PyObject* into(int pack, PyObject* args, PyObject* kwargs)
     Py_buffer out;
     size_t written = 0;
     zorbaton_status status;
+    int stands;
     watch w;
     if (!PyArg_ParseTupleAndKeywords(args, kwargs, "iOO|O", names, &fmt, &data, &buffer, &threads_arg)) return NULL;
     if (to_format(fmt) < 0 || to_threads(threads_arg, &threads) < 0) return NULL;
@@ -339,12 +340,12 @@ static PyObject* into(int pack, PyObject* args, PyObject* kwargs)
     take_back(&w);
     release_input(&in);
     /* What a damaged .gz2 restored stands, in the buffer and as Damaged's data. */
-    if (!w.raised && status == ZORBATON_DAMAGED && !pack && fmt == ZORBATON_GZ2)
-        damaged = PyBytes_FromStringAndSize(out.buf, (Py_ssize_t)written);
+    stands = status == ZORBATON_DAMAGED && !pack && fmt == ZORBATON_GZ2;
+    if (!w.raised && stands) damaged = PyBytes_FromStringAndSize(out.buf, (Py_ssize_t)written);
     PyBuffer_Release(&out);
     if (w.raised) return NULL;
     if (status == ZORBATON_OK) return PyLong_FromSize_t(written);
-    if (status == ZORBATON_DAMAGED && !pack && fmt == ZORBATON_GZ2 && damaged == NULL) return NULL;
+    if (stands && damaged == NULL) return NULL;
     raise_status(status, damaged);
     Py_XDECREF(damaged);
     return NULL;
