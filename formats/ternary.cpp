@@ -292,6 +292,26 @@ private:
 std::unique_ptr<Codec> newGzip2Packer(Output& out) { return std::make_unique<Gzip2Packer>(out); }
 std::unique_ptr<Codec> newGzip2Restorer(Output& out) { return std::make_unique<Gzip2Restorer>(out); }
 
+// Pieces counted side by side and joined as the restorer joins them; the last value is
+// the terminator's place.
+std::uint64_t gzip2RestoredSize(const std::uint8_t* data, std::size_t n, unsigned threads)
+{
+    const std::size_t piece = testPiece.load(std::memory_order_relaxed);
+    Cores cores;
+    cores.set(threads);
+    const std::size_t pieces = piecesOf(n, cores.parts(), piece != 0 ? piece : smallestPiece);
+    const std::size_t each = (n + pieces - 1) / pieces;
+    std::vector<ValueCount> counts(pieces);
+    cores.run(pieces, [&](unsigned k) {
+        const std::size_t from = std::min(n, k * each), to = std::min(n, from + each);
+        counts[k] = countValues(data + from, to - from);
+    });
+    ValueCount whole;
+    for (const ValueCount& c : counts) whole = joined(whole, c);
+    const std::uint64_t values = whole.values;
+    return values > 0 ? values - 1 : 0;
+}
+
 // A switch of the tests (tests/support/switches.h).
 void usePieces(std::size_t bytes) { testPiece.store(bytes, std::memory_order_relaxed); }
 

@@ -1,6 +1,9 @@
 #pragma once
 // The ".gz2" format: every byte 0, 1 or 2 becomes a prefix code (1 -> 1, 0 -> 01,
 // 2 -> 00), then a terminator bit 1, stored least significant bit first.
+#include <cstddef>
+#include <cstdint>
+
 #include "formats/codec.h"
 
 namespace Module1 {
@@ -12,5 +15,9 @@ std::unique_ptr<Codec> newGzip2Packer(Output& out);
 // Unpacks in one pass. A stream that ends in no terminator is damaged, and its values
 // stand; the last value goes in any case. A run of 0s without a 1 after it gives no value.
 std::unique_ptr<Codec> newGzip2Restorer(Output& out);
+
+// How many values the restorer gives for these bytes, whole or damaged, counted on up to
+// threads cores without restoring them: a caller can give the output its size at once.
+std::uint64_t gzip2RestoredSize(const std::uint8_t* data, std::size_t n, unsigned threads);
 
 }  // namespace Module1

@@ -58,6 +58,18 @@ using PackRun = std::size_t (*)(const std::uint8_t* data, std::size_t n, BitRun&
 using RestoreRun = std::size_t (*)(const std::uint8_t* data, std::size_t n, std::uint8_t* values, std::size_t room,
                                    std::uint64_t& zeros);
 
+// What a piece of a stream restores to, counted without restoring it: its values as if a
+// code began at its first bit, and the 0 bits before its first 1 (all of them when it has
+// none) and after its last, by which pieces are joined.
+struct ValueCount {
+    std::uint64_t values = 0;
+    std::uint64_t lead = 0, trail = 0;
+    bool hasOne = false;
+};
+ValueCount countValues(const std::uint8_t* data, std::size_t n);
+// The count of a piece and the piece right after it, as one.
+ValueCount joined(const ValueCount& a, const ValueCount& b);
+
 // Whether any of the n bytes at data is above 2: what packing refuses.
 bool anyAbove2(const std::uint8_t* data, std::size_t n);
 

@@ -137,6 +137,13 @@ typedef int (*zorbaton_progress_fn)(void* user, double done);
 ZORBATON_API size_t zorbaton_pack_bound(zorbaton_format format, size_t size);
 ZORBATON_API size_t zorbaton_restore_bound(zorbaton_format format, size_t size);
 
+/* The bytes that restoring the size bytes at src writes, exactly, found without restoring
+   them, on threads threads as below: a ".gz2" stream, whole or damaged, is read once at
+   memory's speed; ".gz3" gives 512 and ".gz4" 256. For an unknown format, 0. A caller
+   that restores into memory of its own can have just that much. Where the count cannot be
+   made (no memory for its threads), zorbaton_restore_bound; since 0.4.0. */
+ZORBATON_API size_t zorbaton_restored_size(zorbaton_format format, const void* src, size_t size, unsigned threads);
+
 /* Packs, or restores, the size bytes at src in one call, straight into the capacity bytes
    at dst, on threads threads (0 for every core the process may run on, 1 for the calling
    thread alone). *written is set to the bytes made: on ZORBATON_OK, and on

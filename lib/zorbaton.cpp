@@ -13,6 +13,7 @@
 #include "base/cores.h"
 #include "base/worker.h"
 #include "formats/codec.h"
+#include "formats/ternary.h"
 #include "lib/bounds.h"
 #include "lib/callback_output.h"
 #include "lib/factorial_call.h"
@@ -305,6 +306,17 @@ size_t zorbaton_pack_bound(zorbaton_format format, size_t size)
 size_t zorbaton_restore_bound(zorbaton_format format, size_t size)
 {
     return knownFormat(format) ? restoreBound(static_cast<Format>(format), size) : 0;
+}
+
+size_t zorbaton_restored_size(zorbaton_format format, const void* src, size_t size, unsigned threads)
+{
+    if (!knownFormat(format) || (src == nullptr && size > 0)) return 0;
+    if (format != ZORBATON_GZ2) return restoreBound(static_cast<Format>(format), size);
+    try {
+        return static_cast<size_t>(gzip2RestoredSize(static_cast<const std::uint8_t*>(src), size, threadsFor(threads)));
+    } catch (...) {
+        return restoreBound(Format::gz2, size);  // no memory to count with: still room enough
+    }
 }
 
 zorbaton_status zorbaton_pack(zorbaton_format format, const void* src, size_t size, void* dst, size_t capacity,

@@ -10,6 +10,7 @@
 #include "core/arrays.h"
 #include "core/output.h"
 #include "formats/codec.h"
+#include "formats/ternary.h"
 #include "formats/ternary_kernels.h"
 #include "support/files.h"
 #include "support/recorder.h"
@@ -373,5 +374,28 @@ TEST(Ternary, FastRoadsAgreeWithThePortableOne)
             const Fed portable = packedBy(TernaryRoad::portable), fast = packedBy(road);
             ASSERT_TRUE(portable == fast) << "road " << static_cast<int>(road) << ", round " << round;
         }
+    }
+}
+
+// What a stream restores to, counted without restoring it, on any number of threads and
+// pieces: runs of 0 bits of either parity within a word, across words and across pieces,
+// streams that end in 0s or in no terminator, and none.
+TEST(Ternary, TheCountOfValuesIsWhatRestoringGives)
+{
+    const PretendedCores cores(64);
+    std::mt19937 rng(41);
+    for (int round = 0; round < 300; ++round) {
+        Bytes stream(rng() % (round < 250 ? 400 : 9000));
+        const std::uint32_t zero = static_cast<std::uint32_t>(rng() % 8);  // how often a byte is 0
+        for (auto& b : stream) b = static_cast<std::uint8_t>(rng() % 8 < zero ? 0 : rng());
+        if (round % 3 == 0) stream.insert(stream.end(), rng() % 20, 0);  // 0 bits at the very end
+        const std::size_t restored = feedGz2(false, stream, 1, 0, {1 << 20}).output.size();
+        for (unsigned threads : {1u, 2u, 3u, 64u})
+            for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{0}}) {
+                SCOPED_TRACE("stream " + std::to_string(round) + ", " + std::to_string(threads) + " threads, pieces of " +
+                             std::to_string(piece));
+                const Switched<std::size_t> pieces(usePieces, piece, 0);
+                ASSERT_EQ(gzip2RestoredSize(stream.data(), stream.size(), threads), restored);
+            }
     }
 }

@@ -433,6 +433,7 @@ static void test_one_shot(void)
         CHECK(back_size == n && memcmp(back, input, n) == 0);
         CHECK(zorbaton_restore(format, packed, got, back, n - 1, &back_size, 1) == ZORBATON_DST_TOO_SMALL && back_size == 0);
         CHECK(n <= zorbaton_restore_bound(format, got));
+        CHECK(zorbaton_restored_size(format, packed, got, 0) == n && zorbaton_restored_size(format, packed, got, 1) == n);
     }
     /* A refusal writes nothing to take for a result; a damaged .gz2 what it restored. */
     {
@@ -441,6 +442,9 @@ static void test_one_shot(void)
         static const unsigned char unterminated[] = {0x0A};
         CHECK(zorbaton_pack(ZORBATON_GZ2, three, 3, packed, sizeof packed, &got, 1) == ZORBATON_NOT_TERNARY && got == 0);
         CHECK(zorbaton_restore(ZORBATON_GZ2, unterminated, 1, back, sizeof back, &got, 1) == ZORBATON_DAMAGED && got == 1 && back[0] == 0);
+        CHECK(zorbaton_restored_size(ZORBATON_GZ2, unterminated, 1, 1) == 1);
+        CHECK(zorbaton_restored_size(ZORBATON_GZ2, NULL, 0, 1) == 0 && zorbaton_restored_size(ZORBATON_GZ2, NULL, 1, 1) == 0);
+        CHECK(zorbaton_restored_size((zorbaton_format)7, three, 1, 1) == 0);
         /* The refusal, not the room: more room would not have made it pack. */
         make_ternary(input, 100000);
         input[99999] = 3;
