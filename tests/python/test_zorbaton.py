@@ -130,6 +130,7 @@ class Formats(unittest.TestCase):
         inputs = {2: bytes(rng.randrange(3) for _ in range(100000)), 3: block(rng), 4: permutation(rng)}
         for fmt, data in inputs.items():
             packed = zorbaton.pack(fmt, data)
+            self.assertEqual(zorbaton.restored_size(fmt, packed), len(data))
             for call, source, whole, room in [(zorbaton.pack_into, data, packed, zorbaton.pack_bound(fmt, len(data))),
                                               (zorbaton.restore_into, packed, data, len(data))]:
                 kept = bytearray(b"\xee" * (room + 7))  # its bytes past the output stay
@@ -147,6 +148,7 @@ class Formats(unittest.TestCase):
         with self.assertRaises(zorbaton.Damaged) as one_shot:
             zorbaton.restore(2, damaged)
         self.assertEqual(into.exception.data, one_shot.exception.data)
+        self.assertEqual(zorbaton.restored_size(2, damaged), len(one_shot.exception.data))
         self.assertEqual(bytes(buffer[:len(into.exception.data)]), one_shot.exception.data)
 
     def test_counts_are_what_the_plot_draws(self):
@@ -384,6 +386,19 @@ print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before)
         grown = int(subprocess.run([sys.executable, "-c", program], check=True, capture_output=True,
                                    text=True).stdout) * 1024
         self.assertLess(grown, (256 + 48) << 20)
+
+    def test_restore_reserves_only_its_output(self):
+        # 2s restore from 2 bits each, a quarter of the most 8 bytes a byte can give: under a
+        # limit of the address space that their output and a little more fit in.
+        program = """
+import resource, zorbaton
+packed = zorbaton.pack(2, b"\\x02" * (64 << 20))
+with open("/proc/self/status") as f:
+    size = next(int(line.split()[1]) for line in f if line.startswith("VmSize:")) * 1024
+resource.setrlimit(resource.RLIMIT_AS, (size + (96 << 20), resource.RLIM_INFINITY))
+assert len(zorbaton.restore(2, packed, threads=1)) == 64 << 20
+"""
+        subprocess.run([sys.executable, "-c", program], check=True)
 
 
 class Types(unittest.TestCase):

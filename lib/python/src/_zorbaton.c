@@ -272,6 +272,20 @@ static void sink_drop(sink* k)
 
 /* ---- pack, restore: one call, into one bytes object of the bound's size ---- */
 
+/* The call into a new bytes object of size bytes, left in *out (NULL when there was no
+   memory: the exception is set). */
+static zorbaton_status into_new(int pack, int fmt, const input* in, size_t size, unsigned threads, PyObject** out,
+                                size_t* written, watch* w)
+{
+    zorbaton_status status;
+    if ((*out = new_output(size)) == NULL) return ZORBATON_NO_MEMORY;
+    let_go(w);
+    status = (pack ? zorbaton_pack_progress : zorbaton_restore_progress)(
+        (zorbaton_format)fmt, in->data, in->size, PyBytes_AS_STRING(*out), size, written, threads, on_progress, w);
+    take_back(w);
+    return status;
+}
+
 static PyObject* one_shot(int pack, PyObject* args, PyObject* kwargs)
 {
     static char* names[] = {"fmt", "data", "threads", NULL};
@@ -279,22 +293,26 @@ static PyObject* one_shot(int pack, PyObject* args, PyObject* kwargs)
     PyObject *data, *threads_arg = NULL, *out;
     unsigned threads;
     input in;
-    size_t bound, written = 0;
+    size_t size, written = 0;
     zorbaton_status status;
     watch w;
     if (!PyArg_ParseTupleAndKeywords(args, kwargs, "iO|O", names, &fmt, &data, &threads_arg)) return NULL;
     if (to_format(fmt) < 0 || to_threads(threads_arg, &threads) < 0 || take_input(data, &in) < 0) return NULL;
-    bound = pack ? zorbaton_pack_bound((zorbaton_format)fmt, in.size)
-                 : zorbaton_restore_bound((zorbaton_format)fmt, in.size);
-    if ((out = new_output(bound)) == NULL) {
-        release_input(&in);
-        return NULL;
-    }
+    /* A restore's output is counted first, in a tenth of its time, so that it takes no more
+       memory than it fills: the bound is 8 bytes for every byte. */
     let_go(&w);
-    status = (pack ? zorbaton_pack_progress : zorbaton_restore_progress)(
-        (zorbaton_format)fmt, in.data, in.size, PyBytes_AS_STRING(out), bound, &written, threads, on_progress, &w);
+    size = pack ? zorbaton_pack_bound((zorbaton_format)fmt, in.size)
+                : zorbaton_restored_size((zorbaton_format)fmt, in.data, in.size, threads);
     take_back(&w);
+    status = into_new(pack, fmt, &in, size, threads, &out, &written, &w);
+    if (status == ZORBATON_DST_TOO_SMALL && !pack && !w.raised) {
+        /* The input changed between the count and the restore (another thread's bytearray):
+           it restores into the bound, as it would have without the count. */
+        Py_DECREF(out);
+        status = into_new(0, fmt, &in, zorbaton_restore_bound((zorbaton_format)fmt, in.size), threads, &out, &written, &w);
+    }
     release_input(&in);
+    if (out == NULL) return NULL;
     if (w.raised) {
         Py_DECREF(out);
         return NULL;
@@ -364,6 +382,26 @@ static PyObject* bound(int pack, PyObject* args)
     }
     return PyLong_FromSize_t(pack ? zorbaton_pack_bound((zorbaton_format)fmt, (size_t)size)
                                   : zorbaton_restore_bound((zorbaton_format)fmt, (size_t)size));
+}
+
+/* What restoring data writes, exactly, counted without restoring it. */
+static PyObject* py_restored_size(PyObject* self, PyObject* args, PyObject* kwargs)
+{
+    static char* names[] = {"fmt", "data", "threads", NULL};
+    int fmt;
+    PyObject *data, *threads_arg = NULL;
+    unsigned threads;
+    input in;
+    size_t size;
+    watch w;
+    (void)self;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "iO|O", names, &fmt, &data, &threads_arg)) return NULL;
+    if (to_format(fmt) < 0 || to_threads(threads_arg, &threads) < 0 || take_input(data, &in) < 0) return NULL;
+    let_go(&w);
+    size = zorbaton_restored_size((zorbaton_format)fmt, in.data, in.size, threads);
+    take_back(&w);
+    release_input(&in);
+    return PyLong_FromSize_t(size);
 }
 
 static PyObject* py_pack_bound(PyObject* self, PyObject* args)
@@ -841,6 +879,7 @@ static PyMethodDef module_methods[] = {
     {"pack_into", (PyCFunction)(void (*)(void))py_pack_into, METH_VARARGS | METH_KEYWORDS, NULL},
     {"pack_bound", py_pack_bound, METH_VARARGS, NULL},
     {"restore_bound", py_restore_bound, METH_VARARGS, NULL},
+    {"restored_size", (PyCFunction)(void (*)(void))py_restored_size, METH_VARARGS | METH_KEYWORDS, NULL},
     {"restore_into", (PyCFunction)(void (*)(void))py_restore_into, METH_VARARGS | METH_KEYWORDS, NULL},
     {"factorial", (PyCFunction)(void (*)(void))py_factorial, METH_VARARGS | METH_KEYWORDS, NULL},
     {"message", py_message, METH_O, NULL},

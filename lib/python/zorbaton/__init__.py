@@ -39,7 +39,7 @@ file objects, as gzip.open() does; python3 -m zorbaton is the command line.
 from . import _zorbaton
 from ._zorbaton import FACTORIAL_MAX, Packer, Restorer, __version__
 
-__all__ = ["pack", "restore", "pack_into", "restore_into", "pack_bound", "restore_bound", "Packer", "Restorer", "open", "ZorbatonFile", "factorial", "Error", "Damaged",
+__all__ = ["pack", "restore", "pack_into", "restore_into", "pack_bound", "restore_bound", "restored_size", "Packer", "Restorer", "open", "ZorbatonFile", "factorial", "Error", "Damaged",
            "version", "GZ2", "GZ3", "GZ4", "FACTORIAL_MAX", "__version__"]
 
 GZ2, GZ3, GZ4 = 2, 3, 4
@@ -106,6 +106,12 @@ def pack_bound(fmt, size):
 def restore_bound(fmt, size):
     """The most bytes that restoring size packed bytes of fmt makes."""
     return _zorbaton.restore_bound(fmt, size)
+
+
+def restored_size(fmt, data, threads=0):
+    """The bytes that restoring data, packed in fmt, writes, exactly: for restore_into's
+    buffer. Counted without restoring, in about a tenth of the time."""
+    return _zorbaton.restored_size(fmt, data, threads)
 
 
 def restore_into(fmt, data, buffer, threads=0):
