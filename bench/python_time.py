@@ -1,6 +1,7 @@
 """usage: python_time.py FILE THREADS
 Packs FILE's bytes into .gz2 with zorbaton.pack, restores them with zorbaton.restore, on
-THREADS threads (0: every core), and prints the seconds of each, the best of ten; then
+THREADS threads (0: every core), then the same with pack_into and restore_into into a
+buffer kept from call to call, and prints the seconds of each, the best of ten; then
 the seconds of two Python threads each packing its own copy on one core beside one
 thread alone, the best of fifteen, alternating. bench/api-speed sets these beside the C calls."""
 import sys
@@ -48,6 +49,9 @@ def main():
     pack_time, packed = best(zorbaton.pack, 2, data, threads)
     restore_time, back = best(zorbaton.restore, 2, packed, threads)
     assert back == data
+    kept = bytearray(max(len(data), zorbaton.pack_bound(2, len(data))))
+    pack_into_time, _ = best(zorbaton.pack_into, 2, data, kept, threads)
+    restore_into_time, _ = best(zorbaton.restore_into, 2, packed, kept, threads)
     other = bytes(bytearray(data))  # its own copy, as another file would be
     # Alternating, the best of many: which cores the threads land on varies from run to run.
     ones, twos = [], []
@@ -55,7 +59,7 @@ def main():
         ones.append(side_by_side([data]))
         twos.append(side_by_side([data, other]))
     one, two = min(ones), min(twos)
-    print("%.4f %.4f %.4f %.4f" % (pack_time, restore_time, one, two))
+    print("%.4f %.4f %.4f %.4f %.4f %.4f" % (pack_time, restore_time, pack_into_time, restore_into_time, one, two))
 
 
 if __name__ == "__main__":
