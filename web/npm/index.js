@@ -83,16 +83,20 @@ function oneShot(pack, format, data) {
   const f = formatOf(format);
   const input = bytesOf(data);
   sizeOf(input.length);
-  const bound = pack ? lib._zorbaton_pack_bound(f, input.length) : lib._zorbaton_restore_bound(f, input.length);
-  if (bound >>> 0 === SIZE_MAX) throw new ZorbatonError(NO_MEMORY);
-  return withMemory([input.length, bound, 4], (src, dst, written) => {
+  return withMemory([input.length, 4], (src, written) => {
     heap().set(input, src);
-    const status = (pack ? lib._zorbaton_pack : lib._zorbaton_restore)(f, src, input.length, dst, bound, written, 1);
-    const made = new Uint32Array(heap().buffer, written, 1)[0];
-    const out = heap().slice(dst, dst + made);
-    if (status === OK) return out;
-    if (status === DAMAGED && !pack && f === GZ2) throw new Damaged(out);
-    throw new ZorbatonError(status);
+    // A restore's output is counted first, so that memory holds it where 8 times its
+    // input, the bound, would not fit.
+    const room = pack ? lib._zorbaton_pack_bound(f, input.length) : lib._zorbaton_restored_size(f, src, input.length, 1);
+    if (room >>> 0 === SIZE_MAX) throw new ZorbatonError(NO_MEMORY);
+    return withMemory([room], (dst) => {
+      const status = (pack ? lib._zorbaton_pack : lib._zorbaton_restore)(f, src, input.length, dst, room, written, 1);
+      const made = new Uint32Array(heap().buffer, written, 1)[0];
+      const out = heap().slice(dst, dst + made);
+      if (status === OK) return out;
+      if (status === DAMAGED && !pack && f === GZ2) throw new Damaged(out);
+      throw new ZorbatonError(status);
+    });
   });
 }
 
