@@ -350,15 +350,11 @@ std::uint64_t wordAt(const std::uint8_t* p)
     return w;
 }
 
-}  // namespace
-
 // Eight stretches side by side, a word of each in one of two vectors, each stretch
 // carrying its own run into its next word; then a tail word by word. The marks' bits are
 // counted into bytes of the vectors, which hold 31 words' counts before they are summed.
-#if defined(__x86_64__) && defined(__ELF__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-ValueCount countValues(const std::uint8_t* data, std::size_t n)
+// Inlined into each road, which compiles it for its own processor.
+[[gnu::always_inline]] inline ValueCount countInVectors(const std::uint8_t* data, std::size_t n)
 {
     using Words = std::uint64_t __attribute__((vector_size(32)));
     constexpr std::size_t lanes = 8;
@@ -370,7 +366,7 @@ ValueCount countValues(const std::uint8_t* data, std::size_t n)
         Words oddGoesOn = {0, 0, 0, 0}, any = {0, 0, 0, 0}, bytes = {0, 0, 0, 0};
         std::uint64_t values[4] = {};
 
-        void word(const Words& w)
+        [[gnu::always_inline]] void word(const Words& w)
         {
             const Words z = ~w;
             const Words starts = z & ~(z << 1);
@@ -384,7 +380,7 @@ ValueCount countValues(const std::uint8_t* data, std::size_t n)
             bytes += (m + (m >> 4)) & nibbles;
             any |= w;
         }
-        void sum()
+        [[gnu::always_inline]] void sum()
         {
             Words x = (bytes & 0x00ff00ff00ff00ffu) + ((bytes >> 8) & 0x00ff00ff00ff00ffu);
             x = (x & 0x0000ffff0000ffffu) + ((x >> 16) & 0x0000ffff0000ffffu);
@@ -423,6 +419,48 @@ ValueCount countValues(const std::uint8_t* data, std::size_t n)
     return c;
 }
 
+using CountRun = ValueCount (*)(const std::uint8_t* data, std::size_t n);
+
+// Word by word, the road that the others are held to.
+ValueCount countPortable(const std::uint8_t* data, std::size_t n)
+{
+    Marks runs;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) runs.word(wordAt(data + i));
+    if (i < n) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, data + i, n - i);
+        runs.word(w, (std::uint64_t{1} << (8 * (n - i))) - 1);
+    }
+    return runs.count(data, n);
+}
+
+ValueCount countWide(const std::uint8_t* data, std::size_t n) { return countInVectors(data, n); }
+
+#if defined(__x86_64__)
+// AVX2's 256 bits a step, and its own count of bits for the tail: nearly twice as fast.
+__attribute__((target("avx2,popcnt"))) ValueCount countAvx2(const std::uint8_t* data, std::size_t n)
+{
+    return countInVectors(data, n);
+}
+#endif
+
+// Chosen once, at the first call.
+CountRun bestCountRun()
+{
+#if defined(__x86_64__)
+    static const CountRun best = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") ? countAvx2 : countWide;
+    }();
+    return best;
+#else
+    return countWide;
+#endif
+}
+
+}  // namespace
+
 // n values code into at most 2 n bits, (2 n + 63) / 64 words. Three more: the tail's bits
 // may carry those codes across one more word's end, put stores the word it fills before
 // that word is complete, and one is spare.
@@ -444,6 +482,16 @@ PackRun packRun()
     case TernaryRoad::best: break;
     }
     return bestPackRun();
+}
+
+ValueCount countValues(const std::uint8_t* data, std::size_t n)
+{
+    switch (roadInUse.load(std::memory_order_relaxed)) {
+    case TernaryRoad::portable: return countPortable(data, n);
+    case TernaryRoad::wide: return countWide(data, n);
+    case TernaryRoad::best: break;
+    }
+    return bestCountRun()(data, n);
 }
 
 // One road restores: tables of bytes, which every processor runs as fast as any other way.

@@ -2,7 +2,8 @@
 // The inner loops of ".gz2", one core each: packing bytes into codes, restoring codes into
 // values. Packing has a portable road and fast ones that give the same bits: by the
 // compiler's vectors (WebAssembly's), and where the processor has AVX2 and a quick BMI2,
-// by those; chosen once from the processor's features.
+// by those; chosen once from the processor's features. Counting what a stream restores
+// to has the same three roads (AVX2 alone for the processor's own).
 // Restoring goes by tables of bytes on every processor.
 #include <cassert>
 #include <cstddef>

@@ -377,9 +377,9 @@ TEST(Ternary, FastRoadsAgreeWithThePortableOne)
     }
 }
 
-// What a stream restores to, counted without restoring it, on any number of threads and
-// pieces: runs of 0 bits of either parity within a word, across words and across pieces,
-// streams that end in 0s or in no terminator, and none.
+// What a stream restores to, counted without restoring it, by every road, on any number
+// of threads and pieces: runs of 0 bits of either parity within a word, across words and
+// across pieces, streams that end in 0s or in no terminator, and none.
 TEST(Ternary, TheCountOfValuesIsWhatRestoringGives)
 {
     const PretendedCores cores(64);
@@ -390,12 +390,15 @@ TEST(Ternary, TheCountOfValuesIsWhatRestoringGives)
         for (auto& b : stream) b = static_cast<std::uint8_t>(rng() % 8 < zero ? 0 : rng());
         if (round % 3 == 0) stream.insert(stream.end(), rng() % 20, 0);  // 0 bits at the very end
         const std::size_t restored = feedGz2(false, stream, 1, 0, {1 << 20}).output.size();
-        for (unsigned threads : {1u, 2u, 3u, 64u})
-            for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{0}}) {
-                SCOPED_TRACE("stream " + std::to_string(round) + ", " + std::to_string(threads) + " threads, pieces of " +
-                             std::to_string(piece));
-                const Switched<std::size_t> pieces(usePieces, piece, 0);
-                ASSERT_EQ(gzip2RestoredSize(stream.data(), stream.size(), threads), restored);
-            }
+        for (const TernaryRoad road : allRoads) {
+            const RoadInUse inUse(road);
+            for (unsigned threads : {1u, 3u, round % 10 == 0 ? 64u : 2u})
+                for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{0}}) {
+                    SCOPED_TRACE("stream " + std::to_string(round) + ", road " + std::to_string(static_cast<int>(road)) +
+                                 ", " + std::to_string(threads) + " threads, pieces of " + std::to_string(piece));
+                    const Switched<std::size_t> pieces(usePieces, piece, 0);
+                    ASSERT_EQ(gzip2RestoredSize(stream.data(), stream.size(), threads), restored);
+                }
+        }
     }
 }
