@@ -40,6 +40,9 @@ public:
     virtual Status finish() = 0;
     // How many threads it may use (at least 1), before the first feed.
     virtual void setThreads(unsigned threads) { (void)threads; }
+    // The bytes that it works on at once, set by setThreads: feeds of a multiple of it go
+    // straight to the work, never gathered first; 0 where any size does.
+    virtual std::size_t batch() const { return 0; }
     // The counts of the values so far, by value, where this operation plots; false where
     // it plots nothing.
     virtual bool counts(Counts& counts) const

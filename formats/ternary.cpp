@@ -21,7 +21,9 @@ namespace {
 // the same at any size and thread count, and the least a core is given, below which a
 // thread costs more than it saves.
 constexpr std::size_t packBatch = std::size_t{4} << 20;
-constexpr std::size_t restoreBatch = std::size_t{4} << 20;
+// A restoring batch is about as large as a round on many cores, which is where its cores
+// meet anyway: one that restores 8 values a byte still goes out within a few milliseconds.
+constexpr std::size_t restoreBatch = std::size_t{1} << 20;
 constexpr std::size_t restorePiece = std::size_t{64} << 10;  // its values take up to 8 times that
 constexpr std::size_t smallestPiece = std::size_t{256} << 10;
 // A restoring round takes half a MiB at least, so that few cores do not wait on each other
@@ -58,6 +60,8 @@ public:
         batch_.resize(piece != 0 ? piece * cores_.parts() : packBatch);
         runs_.resize(cores_.parts());
     }
+
+    std::size_t batch() const override { return batch_.size(); }
 
     Status feed(const std::uint8_t* data, std::size_t n) override
     {
@@ -175,9 +179,13 @@ public:
         const std::size_t piece = testPiece.load(std::memory_order_relaxed);
         cores_.set(threads);
         piece_ = piece != 0 ? piece : std::max(restorePiece, leastRestoringRound / cores_.parts());
-        batch_.resize(piece != 0 ? piece * cores_.parts() : restoreBatch);
+        // Whole rounds, so that none is left with fewer pieces than cores.
+        const std::size_t round = piece_ * cores_.parts();
+        batch_.resize(piece != 0 ? round : std::max<std::size_t>(restoreBatch / round, 1) * round);
         pieces_.resize(cores_.parts());
     }
+
+    std::size_t batch() const override { return batch_.size(); }
 
     Status feed(const std::uint8_t* data, std::size_t n) override
     {

@@ -201,10 +201,13 @@ zorbaton_status step(zorbaton_stream* s, Call call) noexcept
     return status;
 }
 
-// A one-shot call with a progress callback feeds its input in slices of this many bytes
-// for each thread and asks between them whether to go on: small enough that a slice
-// takes a few tens of milliseconds on one core, large enough that every core has a batch.
-constexpr std::size_t progressSlice = std::size_t{4} << 20;
+// A one-shot call with a progress callback feeds its input in slices of about this many
+// bytes and asks between them whether to go on: whole batches of the codec, which it
+// shares among its threads, so that slicing costs nothing. A slice packs in a few
+// milliseconds, and restores in at most about thirty on one core (1s, 8 values a byte,
+// into fresh memory).
+constexpr std::size_t packSlice = std::size_t{4} << 20;
+constexpr std::size_t restoreSlice = std::size_t{1} << 20;
 
 // One whole input through a codec into the caller's buffer; with a progress, in slices.
 zorbaton_status oneShot(bool pack, zorbaton_format format, const void* src, std::size_t size, void* dst,
@@ -218,12 +221,12 @@ zorbaton_status oneShot(bool pack, zorbaton_format format, const void* src, std:
         BufferOutput out(dst, capacity);
         const auto f = static_cast<Format>(format);
         const std::unique_ptr<Codec> codec = pack ? newPacker(f, out) : newRestorer(f, out);
-        const unsigned parts = threadsFor(threads);
-        codec->setThreads(parts);
+        codec->setThreads(threadsFor(threads));
         throwIfBroken();
         static const std::uint8_t none = 0;
         const auto* bytes = size == 0 ? &none : static_cast<const std::uint8_t*>(src);
-        const std::size_t slice = progress == nullptr ? std::max<std::size_t>(size, 1) : progressSlice * parts;
+        const std::size_t batch = std::max<std::size_t>(codec->batch(), 1), wanted = pack ? packSlice : restoreSlice;
+        const std::size_t slice = progress == nullptr ? std::max<std::size_t>(size, 1) : std::max(wanted / batch, std::size_t{1}) * batch;
         Status status = Status::ok;
         std::size_t at = 0;
         do {

@@ -650,7 +650,8 @@ static int go_on(void* user, double done)
 }
 
 /* One-shot calls that may be stopped: the same bytes as without a progress, told in
-   slices up to the whole; stopped, nothing written and no thread of theirs left. */
+   slices up to the whole, of a few MiB of input on any number of threads, so that a stop
+   is answered soon; stopped, nothing written and no thread of theirs left. */
 static void test_one_shot_progress(void)
 {
     const size_t n = (size_t)40 << 20;
@@ -659,19 +660,19 @@ static void test_one_shot_progress(void)
     unsigned char* again = (unsigned char*)malloc(zorbaton_pack_bound(ZORBATON_GZ2, n));
     unsigned char* back = (unsigned char*)malloc(n);
     const size_t room = zorbaton_pack_bound(ZORBATON_GZ2, n);
-    unsigned threads[] = {1, 3};
+    unsigned threads[] = {1, 3, 0};
     size_t got = 0, k;
     make_ternary(input, n);
     CHECK(zorbaton_pack(ZORBATON_GZ2, input, n, packed, room, &got, 1) == ZORBATON_OK);
-    for (k = 0; k < 2; ++k) {
+    for (k = 0; k < 3; ++k) {
         stopper s = {0, 0, 0};
         size_t size = 99, restored = 99;
         const int before = thread_count();
         CHECK(zorbaton_pack_progress(ZORBATON_GZ2, input, n, again, room, &size, threads[k], go_on, &s) == ZORBATON_OK);
-        CHECK(size == got && memcmp(again, packed, got) == 0 && s.last == 1 && s.calls > 1);
-        s.last = 0;
+        CHECK(size == got && memcmp(again, packed, got) == 0 && s.last == 1 && s.calls >= (int)(n >> 23));
+        s.calls = 0, s.last = 0;
         CHECK(zorbaton_restore_progress(ZORBATON_GZ2, packed, got, back, n, &restored, threads[k], go_on, &s) == ZORBATON_OK);
-        CHECK(restored == n && memcmp(back, input, n) == 0 && s.last == 1);
+        CHECK(restored == n && memcmp(back, input, n) == 0 && s.last == 1 && s.calls >= (int)(got >> 21));
         s.calls = 0, s.last = 0, s.stop_at = 2;
         CHECK(zorbaton_pack_progress(ZORBATON_GZ2, input, n, again, room, &size, threads[k], stop_when_asked, &s) == ZORBATON_CANCELLED);
         CHECK(size == 0 && s.calls == 2 && back_to(before));
