@@ -487,6 +487,7 @@ typedef struct {
     int held;
     pid_t maker; /* the process that made it: a fork's child may only close it */
     int pack, fmt, eof;
+    unsigned threads; /* as made */
     sink out;
 } Stream;
 
@@ -509,6 +510,7 @@ static int stream_init(Stream* self, PyObject* args, PyObject* kwargs, int pack)
     }
     self->pack = pack;
     self->fmt = fmt;
+    self->threads = threads;
     self->maker = getpid();
     self->s = (pack ? zorbaton_pack_new : zorbaton_restore_new)((zorbaton_format)fmt, sink_write, &self->out);
     if (self->s == NULL) {
@@ -636,10 +638,12 @@ static PyObject* stream_feed(PyObject* o, PyObject* data)
         release_input(&in);
         return NULL;
     }
+    /* Room for what this input makes alone, counted, and for a little held back from
+       before; what a batch let through at once, or 0s carried in from before, go past it. */
+    let_go(&w);
     room = self->pack ? zorbaton_pack_bound((zorbaton_format)self->fmt, in.size)
-                      : zorbaton_restore_bound((zorbaton_format)self->fmt, in.size);
-    /* Room for what this input makes, and for a little held back from before; what a
-       batch let through at once goes past it. */
+                      : zorbaton_restored_size((zorbaton_format)self->fmt, in.data, in.size, self->threads);
+    take_back(&w);
     if (sink_open(&self->out, room + END_ROOM) < 0) {
         release_input(&in);
         leave(self);
