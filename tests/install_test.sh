@@ -17,7 +17,7 @@ export LD_LIBRARY_PATH="$lib"  # a staged prefix is no place the loader looks
 # The libraries export the C API and nothing else of their own.
 others=$(nm -D --defined-only "$lib/libzorbaton.so.1" | awk '$2 != "A" && $3 !~ /^zorbaton_/' || true)
 [ -z "$others" ] || { echo "exported beside the C API: $others"; exit 1; }
-others=$(nm -g --defined-only "$lib/libzorbaton.a" | awk 'NF == 3 && $2 !~ /[VWu]/ && $3 !~ /^zorbaton_/' || true)
+others=$(nm -g --defined-only "$lib/libzorbaton.a" | awk 'NF == 3 && $3 !~ /^zorbaton_/' || true)
 [ -z "$others" ] || { echo "global in libzorbaton.a beside the C API: $others"; exit 1; }
 
 # pkg-config, and the C API's whole test against the installed header
@@ -60,6 +60,10 @@ done
 # (no C++ driver): no libzorbaton.so needed, and none of its own names but the C API.
 cc -std=c99 -Wall -Werror "$SOURCE/tests/outside/outside.c" $(pkg-config --static --cflags --libs zorbaton-static) \
   -o "$STAGE/outside-static-pc"
+# And into a C++ program with C++ library code of its own that the inside uses too.
+c++ -std=c++17 -Wall -Werror "$SOURCE/tests/outside/outside_cxx.cpp" $(pkg-config --static --cflags --libs zorbaton-static) \
+  -o "$STAGE/outside-static-cxx"
+"$STAGE/outside-static-cxx"
 if readelf -d "$STAGE/outside-static-pc" | grep -q 'libzorbaton'; then echo "zorbaton-static.pc linked libzorbaton.so"; exit 1; fi
 "$STAGE/outside-static-pc"
 
