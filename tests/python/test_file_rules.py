@@ -78,6 +78,7 @@ CASES = [
     ("{} gzip2 -f -o tolink.gz2 t", 0, "", b"", {"old.gz2": b"\x66", "tolink.gz2": LINK}),
     ("{} gzip2 -f -o tolink.gz2 bad", 1, "zorbaton: bad: 0-2\n", b"", {"old.gz2": b"\xff\xff", "tolink.gz2": LINK}),
     ("{} gzip2 -o tolink.gz2 t", 1, "zorbaton: tolink.gz2: " + EXISTS + "\n", b"", {"old.gz2": b"\xff\xff"}),
+    ("{} factorial -o old.gz2 5", 1, "zorbaton: old.gz2: " + EXISTS + "\n", b"", {"old.gz2": b"\xff\xff"}),
     ("{} gzip2 -f -o dangling.gz2 t", 1, "zorbaton: dangling.gz2: " + WRITE + "No such file or directory\n", b"",
      {"target.gz2": None}),
     # Devices and pipes are written as they stand, never replaced.
@@ -165,6 +166,15 @@ class FileRules(unittest.TestCase):
                     self.assertEqual(got, (status, err, out))
                     self.check_files(folder, files)
                     self.assertEqual(hidden_left(folder), [])
+
+    def test_a_wrong_thread_count_is_a_usage_error_that_writes_nothing(self):
+        for end, program in front_ends():
+            for count in ["-1", "x", "1.5"]:
+                with self.subTest(end=end, count=count), tempfile.TemporaryDirectory() as folder:
+                    fixtures(folder)
+                    status, err, _ = run_in(folder, " ".join(map(shlex.quote, program + ["gzip2", "-T", count, "t"])))
+                    self.assertEqual((status, err.startswith("zorbaton: -T ")), (2, True), err)
+                    self.check_files(folder, {"t.gz2": None})
 
     def test_zorbaton_open_keeps_them_too(self):
         opener = " ".join(map(shlex.quote, [sys.executable, "-c", OPENER]))
