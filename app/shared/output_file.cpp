@@ -243,10 +243,32 @@ bool OutputFile::write(const char* data, std::size_t size)
 
 bool OutputFile::commit()
 {
-    if (fd_ < 0) return false;
-    if (copyTimes_ && ::futimens(fd_, times_) != 0) return fail();
-    if (::fsync(fd_) != 0 || !publish()) return fail();
+    if (!settle() || !sync() || !name()) return false;
+    syncFolder(folder_);
     return true;
+}
+
+bool OutputFile::settle()
+{
+    if (fd_ < 0) return false;
+    return !copyTimes_ || ::futimens(fd_, times_) == 0 || fail();
+}
+
+void OutputFile::syncFileSystem() const
+{
+    if (fd_ >= 0) ::syncfs(fd_);
+}
+
+bool OutputFile::sync()
+{
+    if (fd_ < 0) return false;
+    return ::fsync(fd_) == 0 || fail();
+}
+
+bool OutputFile::name()
+{
+    if (fd_ < 0) return false;
+    return publish() || fail();
 }
 
 // The unnamed file gets its hidden name only now, for the moment of the rename.
@@ -258,13 +280,17 @@ bool OutputFile::publish()
     if (::close(fd) != 0 || !moveInto(temp_, path_, replace_)) return false;
     forgetOnSignal();
     temp_.clear();
-    // The new name on the disk too, not only the contents.
-    const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return true;
+}
+
+// The new names in the folder on the disk too, not only the contents.
+void syncFolder(const std::string& folder)
+{
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
-    return true;
 }
 
 void OutputFile::discard()

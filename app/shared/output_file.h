@@ -37,12 +37,26 @@ public:
     bool write(const char* data, std::size_t size);
     // Puts the contents on the disk and under the name; false when that failed.
     bool commit();
+    // commit() in three steps, for outputs synced and named together (OutputBatch): the
+    // contents made final, then on the disk, then under the name, whose folder the caller
+    // syncs. Each gives false when it failed, and the output is then dropped.
+    bool settle();
+    bool sync();
+    bool name();
+    const std::string& folder() const { return folder_; }
+    // Its file's status; and every file's contents of its file system onto the disk.
+    bool stat(struct stat& st) const { return fd_ >= 0 && ::fstat(fd_, &st) == 0; }
+    void syncFileSystem() const;
+    // Whether it has no name yet at all, not even a hidden one: a signal leaves nothing
+    // of it, however many such outputs wait.
+    bool unnamed() const { return fd_ >= 0 && temp_.empty(); }
+    std::uint64_t size() const { return written_; }
     // The errno value of the first failure; 0 while there was none.
     int error() const { return error_; }
 
 private:
     void discard();
-    bool publish();
+    bool publish();  // under the name; its folder not synced
     bool fail();  // keeps errno as the reason and drops the output
     bool underHiddenName(const std::function<bool(const std::string&)>& make);
     int createHidden();
@@ -60,5 +74,8 @@ private:
     std::uint64_t written_ = 0;
     std::uint64_t started_ = 0;  // what the disk was told to write already
 };
+
+// Puts the names of a folder on the disk: after a name is given, for it to stay.
+void syncFolder(const std::string& folder);
 
 }  // namespace Module1
