@@ -1219,3 +1219,35 @@ TEST(CommandLine, ContentsReachTheDiskBeforeTheName)
         EXPECT_NE(log.find("fsync folder", log.find("rename")), std::string::npos) << "the new name is not on the disk: " << log;
     }
 }
+
+// Many files: every output's contents are on the disk before any takes its name, and their
+// folder's names are synced once, after the last; a crash before the sync leaves no output
+// under its name, and what stood there before as it was.
+TEST(CommandLine, ManyOutputsAreSyncedThenNamedTogether)
+{
+    TempDir dir;
+    for (const char* name : {"a", "b", "c"}) putFile(dir / name, hex("00 01 02 01"));
+    putFile(dir / "b.gz2", hex("ff"));
+    const std::string run = "cd '" + dir.path().string() + "' && ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD='" +
+                            ZORBATON_SYNC_SHIM + "' ";
+    ASSERT_NE(std::system((run + "ZORBATON_SYNC_KILL=1 '" + ZORBATON_BINARY + "' gzip2 -f a b c").c_str()), 0);
+    EXPECT_FALSE(exists(dir / "a.gz2"));
+    EXPECT_EQ(getFile(dir / "b.gz2"), hex("ff"));
+    EXPECT_FALSE(exists(dir / "c.gz2"));
+    ASSERT_EQ(std::system((run + "ZORBATON_SYNC_LOG=log '" + ZORBATON_BINARY + "' gzip2 -f a b c").c_str()), 0);
+    const std::string log = text(getFile(dir / "log"));
+    std::vector<std::string> calls;
+    for (std::size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1) calls.push_back(log.substr(at, end - at));
+    const auto first = [&](const std::string& call) { return std::find(calls.begin(), calls.end(), call) - calls.begin(); };
+    const auto last = [&](const std::string& call) { return calls.rend() - std::find(calls.rbegin(), calls.rend(), call) - 1; };
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "rename"), 3) << log;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "fsync"), 3) << log;
+    EXPECT_LT(last("fsync"), first("rename")) << log;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "fsync folder"), 1) << log;
+    EXPECT_GT(first("fsync folder"), last("rename")) << log;
+    for (const char* name : {"a.gz2", "b.gz2", "c.gz2"}) EXPECT_EQ(getFile(dir / name), hex("66")) << name;
+    // What is said of them comes in their order: an "ok" that waits for its name comes
+    // before the next file's message.
+    ASSERT_NE(std::system((run + "'" + ZORBATON_BINARY + "' gzip2 -v -f a none c 2>err").c_str()), 0);
+    EXPECT_EQ(text(getFile(dir / "err")), "zorbaton: a: ok\nzorbaton: none: нет файла\nzorbaton: c: ok\n");
+}

@@ -22,6 +22,7 @@
 #include "shared/platform.h"
 #include "cli/shown_name.h"
 #include "cli/terminal_reports.h"
+#include "cli/held_outputs.h"
 #include "shared/work_threads.h"
 #include "zorbaton.h"
 
@@ -168,7 +169,8 @@ std::unique_ptr<Sink> standardOutput(const struct stat* input = nullptr, Termina
 
 // The output of a name, under -f's rule: a file that stands is replaced only with it, and
 // the input never, not even with it.
-std::unique_ptr<Sink> outputFile(const std::string& path, const struct stat* input, const CommandOptions& o, TerminalReports& reports)
+std::unique_ptr<Sink> outputFile(const std::string& path, const struct stat* input, const CommandOptions& o, TerminalReports& reports,
+                                 HeldOutputs* held = nullptr)
 {
     struct stat st {}, name {};
     const bool there = ::stat(path.c_str(), &st) == 0;           // through links, as the kernel goes
@@ -210,6 +212,7 @@ std::unique_ptr<Sink> outputFile(const std::string& path, const struct stat* inp
     }
     // A folder is never replaced, with -f or without: the output fails on it.
     if (!o.force && standing && !S_ISDIR(name.st_mode)) return refused(textOf(Said::alreadyExists));
+    if (held != nullptr) return held->sink(path, OutputRules{input, o.force});
     return std::make_unique<FileSink>(path, OutputRules{input, o.force});
 }
 
@@ -227,7 +230,8 @@ struct Totals {
 };
 
 // One file through one operation; whether it ended in "ok" alone.
-bool runOnFile(const CommandOptions& o, const std::string& name, TerminalReports& reports, Totals& totals)
+bool runOnFile(const CommandOptions& o, const std::string& name, TerminalReports& reports, Totals& totals,
+               HeldOutputs* held)
 {
     const Operation& op = *o.op;
     const Names names = namesOf(op, name);
@@ -241,7 +245,7 @@ bool runOnFile(const CommandOptions& o, const std::string& name, TerminalReports
                         if (o.output) return outputFile(*o.output, in.file(), o, reports);
                         if (names.standard || o.toStdout) return standardOutput(in.file(), &reports);
                         if (names.base.empty()) return std::make_unique<FailedSink>();
-                        return outputFile(names.base + op.file.outSuffix, in.file(), o, reports);
+                        return outputFile(names.base + op.file.outSuffix, in.file(), o, reports, held);
                     }};
     bool done = false;
     runLong([&](Progress& p) {
@@ -314,8 +318,17 @@ int runSubcommand(const CommandOptions& given)
         status = factorial(o, reports);
     } else {
         Totals totals;
-        for (const std::string& name : o.files)
-            if (!runOnFile(o, name, reports, totals)) status = 1;
+        // Many files' outputs are synced and named together.
+        std::optional<HeldOutputs> held;
+        if (o.files.size() > 1 && !o.toStdout && !o.test && !o.list) held.emplace(reports);
+        for (const std::string& name : o.files) {
+            if (!runOnFile(o, name, reports, totals, held ? &*held : nullptr)) status = 1;
+            if (held) held->nameIfFull();
+        }
+        if (held) {
+            held->nameAll();
+            if (held->failed()) status = 1;
+        }
         if (totals.files > 1) listLine(totals.packed, totals.restored, textOf(Said::listTotals));
         if (o.list) status = withStdoutChecked(status, o.quiet);
     }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "cli/shown_name.h"
 #include "base/worker.h"
@@ -48,10 +49,16 @@ void TerminalReports::startFile(const std::string& name)
     name_ = name;
     clean_ = true;
     settled_ = false;
+    confirmHeld_ = false;
 }
 
 void TerminalReports::show(const std::string& file, const std::string& text)
 {
+    if (beforeMessage_ && !inBeforeMessage_) {
+        inBeforeMessage_ = true;
+        beforeMessage_();
+        inBeforeMessage_ = false;
+    }
     if (quiet_) return;
     std::lock_guard<std::mutex> lock(line_);
     if (lineShown_) std::fputs("\r\033[K", stderr);  // over the progress line
@@ -74,7 +81,19 @@ void TerminalReports::message(const std::string& prompt, const std::string&)
 
 void TerminalReports::confirm()
 {
+    if (std::exchange(confirmHeld_, false)) return;
     if (verbose_) show(name_, Module1::textOf(Module1::Message::ok));
+}
+
+void TerminalReports::lateOk(const std::string& file)
+{
+    if (verbose_) show(file, Module1::textOf(Module1::Message::ok));
+}
+
+void TerminalReports::lateFailure(const std::string& output, int error)
+{
+    const std::string prompt = Module1::textOf(Module1::Message::writeFailed);
+    show(output, error != 0 ? prompt + ": " + std::strerror(error) : prompt);
 }
 
 void TerminalReports::failure(const std::string& prompt, const Module1::Why& why)

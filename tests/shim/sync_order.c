@@ -1,10 +1,13 @@
 /* Preloaded into the program by a test: notes, in the file that ZORBATON_SYNC_LOG names,
    each call that puts a file's contents on the disk (fsync, fdatasync; "fsync folder" for
-   a folder's names) and each that gives one a name (rename, renameat, renameat2), in the
-   order they come. */
+   a folder's names; "syncfs" for a whole file system's) and each that gives one a name
+   (rename, renameat, renameat2), in the order they come. With ZORBATON_SYNC_KILL set, the
+   first call that would put anything on the disk kills the program instead, as a crash
+   between writing and syncing would. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -14,6 +17,7 @@
 static void note(const char* what)
 {
     const char* log = getenv("ZORBATON_SYNC_LOG");
+    if (getenv("ZORBATON_SYNC_KILL") != NULL && strncmp(what, "rename", 6) != 0) kill(getpid(), SIGKILL);
     if (log == NULL) return;
     const int fd = open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return;
@@ -29,6 +33,12 @@ int fsync(int fd)
     struct stat st;
     note(fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? "fsync folder" : "fsync");
     return NEXT("fsync", int (*)(int))(fd);
+}
+
+int syncfs(int fd)
+{
+    note("syncfs");
+    return NEXT("syncfs", int (*)(int))(fd);
 }
 
 int fdatasync(int fd)
