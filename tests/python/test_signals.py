@@ -24,7 +24,8 @@ class CtrlC(unittest.TestCase):
 # A handler that uses the stream whose feed it interrupts. The signal is sent once the main
 # thread is on the line of the feed, and again until the feed has returned, so that one
 # comes while it runs however the machine is loaded; a handler that ran before the call
-# closes the stream and the feed says so, and the try is made again.
+# closes the stream and the feed says so, and the try is made again. The feed that was
+# interrupted leaves its stream closed.
 HANDLER = r"""
 import inspect, os, signal, sys, threading
 import zorbaton
@@ -66,6 +67,12 @@ for attempt in range(50):
     helper.join()
     signal.signal(signal.SIGUSR1, signal.SIG_IGN)  # one still on its way finds no handler
     if "refused" in outcome:
+        # The feed it interrupted took part of its input: the stream cannot go on.
+        try:
+            stream.feed(b"")
+            print("open after an interrupted feed")
+        except ValueError:
+            pass
         stream.close()  # once the call has returned, as any other
         print("refused")
         break
