@@ -65,8 +65,16 @@ ${about_formats}")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libzorbaton-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-# zorbaton-static.pc links GNU MP and the C++ library too, which a C program does not bring.
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libzorbaton1 ${exact}, libgmp-dev, libstdc++-dev")
+# zorbaton-static.pc links GNU MP and the C++ library too, which a C program does not bring:
+# the C++ library of the compiler it was built with, a real package (libstdc++-dev is only
+# the name that each of them provides).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  string(REGEX MATCH "^[0-9]+" gcc_major "${CMAKE_CXX_COMPILER_VERSION}")
+  set(stdcxx_dev "libstdc++-${gcc_major}-dev | libstdc++-dev")
+else()
+  set(stdcxx_dev "libstdc++-dev")
+endif()
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libzorbaton1 ${exact}, libgmp-dev, ${stdcxx_dev}")
 set(CPACK_DEBIAN_DEV_DESCRIPTION "formats and factorial of zorbaton - development files
 libzorbaton packs and restores the three formats of zorbaton from any
 program, and computes factorials of any size.
