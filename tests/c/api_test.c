@@ -240,11 +240,14 @@ static void test_statuses(void)
             {ZORBATON_NOT_A_PERMUTATION, "нужна перестановка 0..255"},
             {ZORBATON_OUT_OF_RANGE, "n вне диапазона"},
             {ZORBATON_WRITE_FAILED, "ошибка записи файла"},
+            {ZORBATON_NO_MEMORY, "не хватает памяти"},
+            {ZORBATON_DST_TOO_SMALL, "мало места для результата"},
+            {ZORBATON_CANCELLED, "прервано"},
+            {ZORBATON_INTERNAL, "внутренняя ошибка библиотеки"},
+            {ZORBATON_MISUSE, "неверный вызов библиотеки"},
         };
         size_t k;
         for (k = 0; k < sizeof texts / sizeof texts[0]; ++k) CHECK(strcmp(zorbaton_message(texts[k].status), texts[k].text) == 0);
-        CHECK(strlen(zorbaton_message(ZORBATON_NO_MEMORY)) > 0);
-        CHECK(strlen(zorbaton_message(ZORBATON_MISUSE)) > 0);
         CHECK(strcmp(zorbaton_message((zorbaton_status)99), zorbaton_message(ZORBATON_MISUSE)) == 0);
     }
 }
