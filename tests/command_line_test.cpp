@@ -739,6 +739,9 @@ TEST(CommandLine, ClosedStandardDescriptors)
         {"factorial -o f 5 <&- >&-", 0, "", "", "f", Bytes{'1', '2', '0'}},
         // The message goes nowhere, not into the output that took the number 2.
         {"ungzip2 damaged.gz2 <&- 2>&-", 1, "", "", "damaged.out", hex("00")},
+        {"ungzip2 damaged.gz2 2>&-", 1, "", "", "damaged.out", hex("00")},  // standard error alone
+        {"gzip2 -v t 2>&-", 0, "", "", "t.gz2", hex("66")},
+        {"gzip2 -v t none 2>&-", 1, "", "", "t.gz2", hex("66")},  // said while t's output waits for its name
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
