@@ -78,6 +78,10 @@ class Formats(unittest.TestCase):
         if numpy is not None:
             frozen = numpy.frombuffer(data, dtype=numpy.uint8)  # read-only
             inputs += [frozen, frozen.copy(), numpy.frombuffer(bytes([0, 9, 1, 9, 2, 9] * 1000), numpy.uint8)[::2]]
+            # Two dimensions, read in C order as their bytes are laid out: rows of a wider
+            # array, and a Fortran array whose memory holds the columns first.
+            rows = numpy.frombuffer(bytes([0, 9, 1, 9, 2, 9] * 1000), numpy.uint8).reshape(1000, 6)[:, ::2]
+            inputs += [frozen.reshape(1000, 3), rows, numpy.asfortranarray(frozen.reshape(1000, 3))]
         for v in inputs:
             self.assertEqual(zorbaton.pack(2, v), packed, type(v))
             self.assertEqual(zorbaton.restore(2, zorbaton.pack(2, v)), data, type(v))
