@@ -251,6 +251,25 @@ class Streams(unittest.TestCase):
             restorer.finish()
         self.assertEqual(caught.exception.status, "MISUSE")
 
+    def test_a_refusal_stays_to_the_end(self):
+        # Once a feed is refused, finish gives the same refusal, and then the stream is done.
+        cases = [(zorbaton.Packer, 2, b"\x00\x05", "NOT_TERNARY"), (zorbaton.Packer, 3, bytes(600), "NOT_A_BLOCK"),
+                 (zorbaton.Packer, 4, bytes(range(256)) + b"\x00", "NOT_A_PERMUTATION"),
+                 (zorbaton.Packer, 4, bytes(2), "NOT_A_PERMUTATION")]
+        for make, fmt, bad, status in cases:
+            with self.subTest(fmt=fmt, bad=bad[:4]):
+                stream = make(fmt)
+                try:
+                    stream.feed(bad)
+                except zorbaton.Error as e:
+                    self.assertEqual(e.status, status)
+                with self.assertRaises(zorbaton.Error) as finished:
+                    stream.finish()
+                self.assertEqual(finished.exception.status, status)
+                with self.assertRaises(zorbaton.Error) as again:
+                    stream.finish()
+                self.assertEqual(again.exception.status, "MISUSE")
+
     def test_a_damaged_stream_keeps_what_feed_gave(self):
         data = bytes([1, 0, 2]) * 10000000  # its packed bytes more than one batch
         damaged = zorbaton.pack(2, data)[:-1] + b"\x00"
