@@ -91,6 +91,11 @@ set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
 # what it needs of the libraries comes from dpkg-shlibdeps.
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
     "libzorbaton1 ${exact}, python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}~), python3 (<< ${Python3_VERSION_MAJOR}.${next_python_minor})")
+# Byte-compiled at install and cleaned at removal, as dh_python3's scripts do, so that
+# removing the package leaves no __pycache__ behind.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA
+    "${PROJECT_SOURCE_DIR}/packaging/python3-zorbaton/postinst;${PROJECT_SOURCE_DIR}/packaging/python3-zorbaton/prerm")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PYTHON_DESCRIPTION "formats and factorial of zorbaton - Python 3 module
 The module zorbaton packs and restores the three formats of zorbaton from
 Python, whole, as streams, or as file objects like gzip.open's, over any
