@@ -53,4 +53,19 @@ left_after "the command line and the library" "${cli[@]}"
 all=("$DEBS"/*.deb)
 $s apt-get install -y -q "${all[@]}" >/dev/null
 $s /usr/bin/python3 -c 'import zorbaton, zorbaton.__main__; assert zorbaton.restore(2, zorbaton.pack(2, b"\x01")) == b"\x01"'
+# The menu's "Try on the samples", as a user of no files of their own starts it: the window
+# runs (until it is ended here) in a folder of that user's holding the three samples, and
+# every operation of the buttons does its work on them there.
+home=$(mktemp -d)
+try=$(sed -n '/^\[Desktop Action samples\]/,/^\[/s/^Exec=//p' /usr/share/applications/zorbaton.desktop)
+status=0
+env -u XDG_DATA_HOME HOME="$home" QT_QPA_PLATFORM=offscreen timeout 5 $try || status=$?
+[ "$status" = 124 ] || { echo "the samples' window did not run: $status"; exit 1; }
+samples=$home/.local/share/zorbaton/samples
+for sample in mal46 ex302 kombi210; do cmp "/usr/share/zorbaton/samples/$sample" "$samples/$sample"; done
+(cd "$samples" && zorbaton gzip2 -q mal46 && zorbaton gzip3 -q ex302 && zorbaton gzip4 -q kombi210 &&
+  zorbaton ungzip2 -c mal46.gz2 | cmp - mal46 && zorbaton ungzip3 -c ex302.gz3 | cmp - ex302 &&
+  zorbaton ungzip4 -c kombi210.gz4 | cmp - kombi210)
+rm -rf "$home"
+echo "the samples: the window on them, and each operation"
 left_after "all five, the module imported as root" "${all[@]}"
