@@ -159,6 +159,8 @@ TEST_F(Window, LongFactorialShowsProgressUntilItsResult)
     EXPECT_EQ(answer.prompts(), (std::vector<std::string>{"будет долго считать-прервать нельзя",
                                                           "результат записан в файл factorial.txt"}));
     EXPECT_TRUE(answer.progressSeen);
+    EXPECT_FALSE(answer.progressOffersClose) << "the work cannot be stopped";
+    EXPECT_EQ(answer.progressTitle, "зорбатон");
     EXPECT_EQ(answer.progressWithBox, (std::vector<bool>{false, false}));
     EXPECT_FALSE(progressShown());
     EXPECT_EQ(getFile(dir / "factorial.txt").size(), 5565709u);

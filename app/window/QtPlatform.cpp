@@ -4,7 +4,9 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QSpacerItem>
@@ -71,16 +73,27 @@ void QtPlatform::endProgram()
 void QtPlatform::runLong(const Module1::LongWork& work)
 {
     Module1::Progress progress;
-    // No Cancel: the work cannot be interrupted.
-    QDialog dialog(window_, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // No Cancel, and no frame of the window manager's, whose close button every one of
+    // them offers: the work cannot be interrupted. Its own frame carries the title instead.
+    QDialog dialog(window_, Qt::Dialog | Qt::FramelessWindowHint);
     dialog.setObjectName("progress");
     dialog.setWindowTitle(window_ ? window_->windowTitle() : QString());
     dialog.setWindowModality(Qt::ApplicationModal);
-    auto* bar = new QProgressBar(&dialog);
+    auto* frame = new QFrame(&dialog);
+    frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    frame->setLineWidth(2);
+    auto* title = new QLabel(dialog.windowTitle(), frame);
+    title->setAlignment(Qt::AlignCenter);
+    auto* bar = new QProgressBar(frame);
     bar->setRange(0, 1000);
     bar->setTextVisible(false);
     bar->setMinimumWidth(300);
-    (new QVBoxLayout(&dialog))->addWidget(bar);
+    auto* inside = new QVBoxLayout(frame);
+    inside->addWidget(title);
+    inside->addWidget(bar);
+    auto* outside = new QVBoxLayout(&dialog);
+    outside->setContentsMargins(0, 0, 0, 0);
+    outside->addWidget(frame);
     progress_ = &dialog;
     QTimer::singleShot(progressDelay, &dialog, [this, &dialog] {
         if (progress_ == &dialog && !reported_) dialog.show();

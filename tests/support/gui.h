@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -42,13 +43,14 @@ inline QApplication& application()
     return *theApplication();
 }
 
-// Whether the progress window of long work is on the screen.
-inline bool progressShown()
+// The progress window of long work, when it is on the screen.
+inline QWidget* progressWindow()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == "progress" && w->isVisible()) return true;
-    return false;
+        if (w->objectName() == "progress" && w->isVisible()) return w;
+    return nullptr;
 }
+inline bool progressShown() { return progressWindow() != nullptr; }
 
 // Presses OK on every message box that opens while it lives, keeping what each showed.
 // It also watches for the progress window of long work.
@@ -57,7 +59,12 @@ public:
     BoxAnswerer()
     {
         QObject::connect(&timer_, &QTimer::timeout, [this] {
-            progressSeen |= progressShown();
+            if (QWidget* progress = progressWindow()) {
+                progressSeen = true;
+                // A window manager's frame would offer a close button that does nothing.
+                progressOffersClose |= !(progress->windowFlags() & Qt::FramelessWindowHint);
+                for (const QLabel* label : progress->findChildren<QLabel*>()) progressTitle = label->text().toStdString();
+            }
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (box == nullptr) return;
             boxes.emplace_back(box->text().toStdString(), box->windowTitle().toStdString());
@@ -75,6 +82,8 @@ public:
     std::vector<int> buttons;
     std::vector<bool> progressWithBox;  // for each box, whether the progress window was up beside it
     bool progressSeen = false;
+    bool progressOffersClose = false;
+    std::string progressTitle;  // as its own frame shows it
     bool titlesFit = true;  // every box was wide enough for its title
 
 private:
