@@ -102,6 +102,44 @@ class Open(unittest.TestCase):
                 self.assertEqual(f.read(), b"", "once")
             self.assertEqual(bytes(got), whole.exception.data, size)
 
+    def test_seeking_where_the_file_object_began_and_where_it_is(self):
+        data = inputs(self.rng)[2][:100000]
+        name = self.path("after.gz2")
+        with open(name, "wb") as f:
+            f.write(b"head" + zorbaton.pack(2, data))
+        with open(name, "rb") as raw:
+            raw.seek(4)  # the packed bytes begin where the file object stands
+            with zorbaton.open(raw, "rb", fmt=2) as f:
+                self.assertEqual(f.read(1000), data[:1000])
+                self.assertEqual(f.seek(10), 10)  # back: to where it began, not to the file's start
+                self.assertEqual(f.read(5), data[10:15])
+        # Where it stands is no seek back: a pipe, which cannot seek, takes it.
+        with subprocess.Popen(["cat", name], stdout=subprocess.PIPE) as cat:
+            cat.stdout.read(4)
+            with zorbaton.open(cat.stdout, "rb", fmt=2) as f:
+                self.assertEqual(f.read(7), data[:7])
+                self.assertEqual(f.seek(f.tell()), 7)
+                self.assertEqual(f.seek(0, io.SEEK_CUR), 7)
+                self.assertEqual(f.read(3), data[7:10])
+                with self.assertRaises(io.UnsupportedOperation):
+                    f.seek(2)
+
+    def test_xb_takes_no_name_that_stands(self):
+        os.symlink("nowhere.gz2", self.path("dangling.gz2"))
+        with self.assertRaises(FileExistsError):
+            zorbaton.open(self.path("dangling.gz2"), "xb")  # a link that leads nowhere stands too
+        self.assertFalse(os.path.lexists(self.path("nowhere.gz2")))
+        # A name made by another while the file is written is theirs: close leaves it be.
+        f = zorbaton.open(self.path("late.gz2"), "xb")
+        f.write(b"\x01\x02")
+        with open(self.path("late.gz2"), "wb") as other:
+            other.write(b"theirs")
+        with self.assertRaises(FileExistsError):
+            f.close()
+        with open(self.path("late.gz2"), "rb") as other:
+            self.assertEqual(other.read(), b"theirs")
+        self.assertEqual(sorted(os.listdir(self.folder.name)), ["dangling.gz2", "late.gz2"], "no hidden file left")
+
     def test_refusals_and_what_they_leave(self):
         name = self.path("kept.gz2")
         with open(name, "wb") as f:
