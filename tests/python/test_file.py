@@ -140,6 +140,28 @@ class Open(unittest.TestCase):
             self.assertEqual(other.read(), b"theirs")
         self.assertEqual(sorted(os.listdir(self.folder.name)), ["dangling.gz2", "late.gz2"], "no hidden file left")
 
+    def test_a_replaced_file_keeps_its_mode_and_is_whole_on_the_disk_before_its_name(self):
+        name = self.path("m.gz2")
+        for before, after in [(0o640, 0o640), (0o4755, 0o755)]:  # never the special bits
+            with open(name, "wb") as f:
+                f.write(b"old")
+            os.chmod(name, before)
+            with zorbaton.open(name, "wb") as f:
+                f.write(b"\x01")
+            self.assertEqual(os.stat(name).st_mode & 0o7777, after, oct(before))
+        shim = os.environ.get("ZORBATON_SYNC_SHIM")
+        if not shim:
+            self.skipTest("ZORBATON_SYNC_SHIM names no shim to see the order of syncs and names")
+        log = self.path("log")
+        env = dict(os.environ, LD_PRELOAD=shim, ZORBATON_SYNC_LOG=log,
+                   PYTHONPATH=os.path.dirname(os.path.dirname(zorbaton.__file__)))
+        subprocess.run([sys.executable, "-c", "import sys, zorbaton\nwith zorbaton.open(sys.argv[1], 'wb') as f: f.write(b'\\x01')",
+                        name], env=env, check=True)
+        with open(log) as f:
+            calls = f.read().split()
+        self.assertIn("rename", calls)
+        self.assertLess(calls.index("fsync"), calls.index("rename"), calls)
+
     def test_refusals_and_what_they_leave(self):
         name = self.path("kept.gz2")
         with open(name, "wb") as f:
