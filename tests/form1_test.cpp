@@ -15,6 +15,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <thread>
 #include <QLineEdit>
 #include <QStyle>
@@ -102,6 +104,28 @@ TEST_F(Window, ControlsStandWhereTheLayoutSays)
     }
     auto* picture = control<PictureBox>(ControlId::Picture1);
     EXPECT_EQ(picture->image().pixelColor(0, 0), picture->palette().color(QPalette::WindowText));
+}
+
+// The README names the Tab order as the window has it: buttons by their captions, the
+// other controls by where they stand.
+TEST_F(Window, TheReadmeGivesTheTabOrder)
+{
+    std::ifstream file(ZORBATON_README);
+    std::string text;
+    for (std::string word; file >> word;) text += word + " ";  // the lines run on as one
+    const std::string from = "in the order they were laid out in (";
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << "the README says no Tab order";
+    const std::string list = text.substr(at + from.size(), text.find(')', at) - at - from.size());
+    const std::map<ControlId, std::string> places = {
+        {ControlId::Text1, "the top box"},   {ControlId::Text2, "the second box"},    {ControlId::Text5, "the third box"},
+        {ControlId::Text4, "the number box"}, {ControlId::Picture1, "the picture"}, {ControlId::Text3, "the line below it"}};
+    std::string order;
+    for (const Expected& e : layout) {
+        if (!order.empty()) order += ", ";
+        order += places.count(e.id) ? places.at(e.id) : std::string(e.text);
+    }
+    EXPECT_EQ(list, order);
 }
 
 TEST_F(Window, EveryCaptionFitsItsButton)
