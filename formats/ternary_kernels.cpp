@@ -350,9 +350,26 @@ std::uint64_t wordAt(const std::uint8_t* p)
     return w;
 }
 
+using CountRun = ValueCount (*)(const std::uint8_t* data, std::size_t n);
+
+// Word by word, the road that the others are held to.
+ValueCount countPortable(const std::uint8_t* data, std::size_t n)
+{
+    Marks runs;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) runs.word(wordAt(data + i));
+    if (i < n) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, data + i, n - i);
+        runs.word(w, (std::uint64_t{1} << (8 * (n - i))) - 1);
+    }
+    return runs.count(data, n);
+}
+
 // Eight stretches side by side, a word of each in one of two vectors, each stretch
-// carrying its own run into its next word; then a tail word by word. The marks' bits are
-// counted into bytes of the vectors, which hold 31 words' counts before they are summed.
+// carrying its own run into its next word; then the tail by the portable road. The marks'
+// bits are counted into bytes of the vectors, which hold 31 words' counts before they are
+// summed.
 // Inlined into each road, which compiles it for its own processor.
 [[gnu::always_inline]] inline ValueCount countInVectors(const std::uint8_t* data, std::size_t n)
 {
@@ -400,39 +417,16 @@ std::uint64_t wordAt(const std::uint8_t* p)
     }
     low.sum();
     high.sum();
-    Marks runs[lanes + 1];
+    Marks runs[lanes];
     for (std::size_t k = 0; k < lanes; ++k) {
         const Lanes& four = k < 4 ? low : high;
         runs[k].values = four.values[k % 4];
         runs[k].any = four.any[k % 4];
     }
     const std::size_t tail = lanes * each;
-    std::size_t i = tail;
-    for (; i + 8 <= n; i += 8) runs[lanes].word(wordAt(data + i));
-    if (i < n) {
-        std::uint64_t w = 0;
-        std::memcpy(&w, data + i, n - i);
-        runs[lanes].word(w, (std::uint64_t{1} << (8 * (n - i))) - 1);
-    }
-    ValueCount c = runs[lanes].count(data + tail, n - tail);
+    ValueCount c = countPortable(data + tail, n - tail);
     for (std::size_t k = lanes; k-- > 0;) c = joined(runs[k].count(at[k], each), c);
     return c;
-}
-
-using CountRun = ValueCount (*)(const std::uint8_t* data, std::size_t n);
-
-// Word by word, the road that the others are held to.
-ValueCount countPortable(const std::uint8_t* data, std::size_t n)
-{
-    Marks runs;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) runs.word(wordAt(data + i));
-    if (i < n) {
-        std::uint64_t w = 0;
-        std::memcpy(&w, data + i, n - i);
-        runs.word(w, (std::uint64_t{1} << (8 * (n - i))) - 1);
-    }
-    return runs.count(data, n);
 }
 
 ValueCount countWide(const std::uint8_t* data, std::size_t n) { return countInVectors(data, n); }
