@@ -4,49 +4,6 @@
 
 namespace Module1 {
 
-namespace {
-
-// A file's output, written as FileSink writes one; at commit, one with no name at all goes
-// to the batch, and any other (a hidden name's, which a signal must find) is named now.
-class HeldSink final : public Sink {
-public:
-    HeldSink(HeldOutputs& held, const std::string& path, const OutputRules& rules)
-        : held_(held), path_(path), file_(std::make_unique<OutputFile>(path, rules))
-    {
-        if (!file_->ok()) fail(file_->error());
-    }
-
-    bool commit() override
-    {
-        if (failed()) return false;
-        if (file_->unnamed() && file_->settle()) {
-            held_.hold(std::move(file_), path_);
-            return true;
-        }
-        if (file_->ok() && file_->commit()) return true;
-        fail(file_->error());
-        return false;
-    }
-
-    std::string name() const override { return path_; }
-    bool slowWrites() const override { return true; }
-
-protected:
-    bool writeSome(const std::uint8_t* data, std::size_t size) override
-    {
-        if (file_->write(reinterpret_cast<const char*>(data), size)) return true;
-        errno = file_->error();
-        return false;
-    }
-
-private:
-    HeldOutputs& held_;
-    std::string path_;
-    std::unique_ptr<OutputFile> file_;
-};
-
-}  // namespace
-
 HeldOutputs::HeldOutputs(TerminalReports& reports) : reports_(reports)
 {
     reports_.beforeMessage([this] { nameAll(); });
@@ -56,7 +13,7 @@ HeldOutputs::~HeldOutputs() { reports_.beforeMessage(nullptr); }
 
 std::unique_ptr<Sink> HeldOutputs::sink(const std::string& path, const OutputRules& rules)
 {
-    return std::make_unique<HeldSink>(*this, path, rules);
+    return std::make_unique<FileSink>(path, rules, [this, path](std::unique_ptr<OutputFile> out) { hold(std::move(out), path); });
 }
 
 void HeldOutputs::hold(std::unique_ptr<OutputFile> out, const std::string& path)

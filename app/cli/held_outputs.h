@@ -19,8 +19,8 @@ public:
     HeldOutputs(const HeldOutputs&) = delete;
     HeldOutputs& operator=(const HeldOutputs&) = delete;
 
-    // A sink for an output of the file at hand, as FileSink writes it; its commit hands the
-    // output to the batch, where it has no name yet at all.
+    // A sink for an output of the file at hand, a FileSink whose commit hands the output to
+    // the batch where it has no name yet at all.
     std::unique_ptr<Sink> sink(const std::string& path, const OutputRules& rules);
     // Names the outputs held when enough wait (at the end: all of them), and says of each
     // what became of it.
@@ -29,10 +29,10 @@ public:
     // Whether any output held failed to be named.
     bool failed() const { return failed_; }
 
-    // For the sink: takes its output, named path.
+private:
+    // Takes an output, to be named path, from its sink's commit.
     void hold(std::unique_ptr<OutputFile> out, const std::string& path);
 
-private:
     TerminalReports& reports_;
     OutputBatch batch_;
     std::vector<std::string> files_;  // as each file was named, in the batch's order

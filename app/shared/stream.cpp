@@ -128,23 +128,28 @@ std::int64_t FdSource::readSome(std::uint8_t* buffer, std::size_t max)
     return static_cast<std::int64_t>(total);
 }
 
-FileSink::FileSink(const std::string& path, const OutputRules& rules) : path_(path), file_(path, rules)
+FileSink::FileSink(const std::string& path, const OutputRules& rules, Holder holder)
+    : path_(path), file_(std::make_unique<OutputFile>(path, rules)), holder_(std::move(holder))
 {
-    if (!file_.ok()) fail(file_.error());
+    if (!file_->ok()) fail(file_->error());
 }
 
 bool FileSink::writeSome(const std::uint8_t* data, std::size_t size)
 {
-    if (file_.write(reinterpret_cast<const char*>(data), size)) return true;
-    errno = file_.error();
+    if (file_->write(reinterpret_cast<const char*>(data), size)) return true;
+    errno = file_->error();
     return false;
 }
 
 bool FileSink::commit()
 {
     if (failed()) return false;
-    if (file_.commit()) return true;
-    fail(file_.error());
+    if (holder_ && file_->unnamed() && file_->settle()) {
+        holder_(std::move(file_));
+        return true;
+    }
+    if (file_->commit()) return true;
+    fail(file_->error());
     return false;
 }
 

@@ -109,10 +109,14 @@ private:
     std::unique_ptr<Cores> readers_;  // the readers of large reads
 };
 
-// The new contents of a file, under its name only on commit (see OutputFile).
+// The new contents of a file, under its name only on commit (see OutputFile). Given a
+// holder, commit hands an output that has no name at all yet to it, settled, for it to be
+// synced and named with others (OutputBatch); one with a hidden name, which a signal must
+// find, is named at once.
 class FileSink final : public Sink {
 public:
-    explicit FileSink(const std::string& path, const OutputRules& rules = {});
+    using Holder = std::function<void(std::unique_ptr<OutputFile>)>;
+    explicit FileSink(const std::string& path, const OutputRules& rules = {}, Holder holder = {});
     bool commit() override;
     std::string name() const override { return path_; }
     bool slowWrites() const override { return true; }
@@ -122,7 +126,8 @@ protected:
 
 private:
     std::string path_;
-    OutputFile file_;
+    std::unique_ptr<OutputFile> file_;
+    Holder holder_;
 };
 
 // Standard output, or any descriptor open for writing: owned, it is closed at the end,
