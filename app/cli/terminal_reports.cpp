@@ -92,13 +92,17 @@ void TerminalReports::lateOk(const std::string& file)
 
 void TerminalReports::lateFailure(const std::string& output, int error)
 {
-    const std::string prompt = Module1::textOf(Module1::Message::writeFailed);
-    show(output, error != 0 ? prompt + ": " + std::strerror(error) : prompt);
+    showFailure(Module1::textOf(Module1::Message::writeFailed), {output, error});
 }
 
 void TerminalReports::failure(const std::string& prompt, const Module1::Why& why)
 {
     clean_ = false;
+    showFailure(prompt, why);
+}
+
+void TerminalReports::showFailure(const std::string& prompt, const Module1::Why& why)
+{
     const std::string reason = why.reason != nullptr ? why.reason : why.error != 0 ? std::strerror(why.error) : "";
     show(why.file.empty() ? name_ : why.file, reason.empty() ? prompt : prompt + ": " + reason);
 }

@@ -41,6 +41,8 @@ public:
 
 private:
     void show(const std::string& file, const std::string& text);
+    // The failure with the system's reason after it, about why.file or the file at hand.
+    void showFailure(const std::string& prompt, const Module1::Why& why);
 
     bool quiet_;
     bool verbose_;
