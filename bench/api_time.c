@@ -12,9 +12,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/mman.h>
 #include <time.h>
 #include <zorbaton.h>
+
+#include "fresh_memory.h"
 
 typedef struct {
     unsigned char* data;
@@ -78,14 +79,8 @@ static double one_shot_fresh(int pack, const unsigned char* in, size_t n, unsign
 {
     const double start = now();
     size_t written;
-    unsigned char* out = malloc(room);
+    unsigned char* out = fresh_memory(room);
     if (out == NULL) refused();
-#ifdef MADV_HUGEPAGE
-    {
-        const size_t at = ((size_t)out + 4095) & ~(size_t)4095;
-        if (room > 8192) madvise((void*)at, (((size_t)out + room) & ~(size_t)4095) - at, MADV_HUGEPAGE);
-    }
-#endif
     one_shot(pack, in, n, threads, out, room, &written);
     free(out);
     return now() - start;

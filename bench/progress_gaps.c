@@ -6,9 +6,10 @@
  * fresh memory, in huge pages where the system gives them, as the Python module's. */
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/mman.h>
 #include <time.h>
 #include <zorbaton.h>
+
+#include "fresh_memory.h"
 
 static double now(void)
 {
@@ -26,18 +27,6 @@ static void mark(gaps* g)
     const double t = now();
     if (t - g->last > g->longest) g->longest = t - g->last;
     g->last = t;
-}
-
-static void* fresh(size_t size)
-{
-    void* p = malloc(size);
-#ifdef MADV_HUGEPAGE
-    if (p != NULL && size > 8192) {
-        const size_t at = ((size_t)p + 4095) & ~(size_t)4095;
-        madvise((void*)at, (((size_t)p + size) & ~(size_t)4095) - at, MADV_HUGEPAGE);
-    }
-#endif
-    return p;
 }
 
 static int on_progress(void* user, double done)
@@ -64,8 +53,8 @@ int main(int argc, char** argv)
     size = ftell(f);
     rewind(f);
     data = malloc((size_t)size + 1);
-    packed = fresh(zorbaton_pack_bound(ZORBATON_GZ2, (size_t)size));
-    back = fresh((size_t)size + 1);
+    packed = fresh_memory(zorbaton_pack_bound(ZORBATON_GZ2, (size_t)size));
+    back = fresh_memory((size_t)size + 1);
     if (data == NULL || packed == NULL || back == NULL || fread(data, 1, (size_t)size, f) != (size_t)size) return 1;
     fclose(f);
     pack.last = now();
