@@ -270,7 +270,7 @@ static void sink_drop(sink* k)
     k->spill = NULL;
 }
 
-/* ---- pack, restore: one call, into one bytes object of the bound's size ---- */
+/* ---- pack, restore: one call, into one bytes object of the pack's bound or the restore's count ---- */
 
 /* The call into a new bytes object of size bytes, left in *out (NULL when there was no
    memory: the exception is set). */
