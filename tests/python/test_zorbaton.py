@@ -362,6 +362,30 @@ class Errors(unittest.TestCase):
             self.assertEqual(pool.submit(zorbaton.pack, 2, b"\x01").result(timeout=60), b"\x03")
 
 
+    def test_each_load_of_the_extension_raises_its_own_types(self):
+        # A second module object from the same file, as a second interpreter would have:
+        # its exceptions and streams are its own, and raising one touches no other's.
+        import importlib.util
+        spec = importlib.util.find_spec("zorbaton._zorbaton")
+        again = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(again)
+        self.assertIsNot(again.Error, zorbaton.Error)
+        self.assertTrue(issubclass(again.Damaged, again.Error))
+        for module in (again, zorbaton):
+            with self.assertRaises(module.Error) as caught:
+                module.pack(2, b"\x03")
+            self.assertIs(type(caught.exception), module.Error)
+            with module.Packer(3) as stream, self.assertRaises(module.Error) as caught:
+                stream.feed(b"\x00")
+                stream.finish()
+            self.assertIs(type(caught.exception), module.Error)
+            with module.Restorer(2) as stream, self.assertRaises(module.Damaged) as caught:
+                stream.feed(b"\x0a")
+                stream.finish()
+            self.assertEqual(caught.exception.data, b"\x00")
+        self.assertEqual((again.NOT_TERNARY, again.FACTORIAL_MAX), (zorbaton._zorbaton.NOT_TERNARY, zorbaton.FACTORIAL_MAX))
+
+
 class Fork(unittest.TestCase):
     def test_a_child_frees_its_parents_stream_and_makes_its_own(self):
         data = ternary(8 << 20)

@@ -1,7 +1,9 @@
 /* zorbaton._zorbaton: the library's calls for Python, with the GIL released for their
    whole work. Output goes straight into the bytes object that is returned; signals are
    looked at a few times a second from inside the work, so that Ctrl-C stops it. The
-   thin Python layer (__init__.py) gives the exceptions and the docstrings users read. */
+   module keeps what it makes (its exceptions and stream types) in its own state, so each
+   interpreter that loads it has its own; the thin Python layer (__init__.py) gives the
+   docstrings of the calls. */
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 #include <pythread.h>
@@ -14,10 +16,26 @@
 
 #include <zorbaton.h>
 
-/* Error and Damaged, from the Python layer: Error(status), Damaged(data). */
-static PyObject* error_type;
-static PyObject* damaged_type;
-/* Only the main thread runs signal handlers; others need not look. */
+/* What one load of the module made. */
+typedef struct {
+    PyObject* error;   /* zorbaton.Error(code) */
+    PyObject* damaged; /* zorbaton.Damaged(data), an Error */
+    PyObject* packer;
+    PyObject* restorer;
+} module_state;
+
+static struct PyModuleDef module;
+
+static module_state* state_of(PyObject* m) { return (module_state*)PyModule_GetState(m); }
+
+/* A stream's module, found from its type (a subclass's too). */
+static module_state* stream_state(PyObject* stream)
+{
+    return state_of(PyType_GetModuleByDef(Py_TYPE(stream), &module));
+}
+
+/* Only the process's main thread runs signal handlers; others need not look. It is the
+   process's, not an interpreter's. */
 static unsigned long main_thread;
 
 /* A feed is given to the library in slices of this size, and signals looked at between
@@ -28,13 +46,13 @@ static unsigned long main_thread;
 /* How long the work goes between looks at the signals: each look takes the GIL. */
 #define SIGNAL_LOOK_SECONDS 0.02
 
-static PyObject* raise_status(zorbaton_status status, PyObject* data)
+static PyObject* raise_status(const module_state* st, zorbaton_status status, PyObject* data)
 {
     PyObject* e;
     if (status == ZORBATON_DAMAGED && data != NULL)
-        e = PyObject_CallFunctionObjArgs(damaged_type, data, NULL);
+        e = PyObject_CallFunctionObjArgs(st->damaged, data, NULL);
     else
-        e = PyObject_CallFunction(error_type, "i", (int)status);
+        e = PyObject_CallFunction(st->error, "i", (int)status);
     if (e != NULL) {
         PyErr_SetObject((PyObject*)Py_TYPE(e), e);
         Py_DECREF(e);
@@ -286,7 +304,7 @@ static zorbaton_status into_new(int pack, int fmt, const input* in, size_t size,
     return status;
 }
 
-static PyObject* one_shot(int pack, PyObject* args, PyObject* kwargs)
+static PyObject* one_shot(PyObject* m, int pack, PyObject* args, PyObject* kwargs)
 {
     static char* names[] = {"fmt", "data", "threads", NULL};
     int fmt;
@@ -319,14 +337,14 @@ static PyObject* one_shot(int pack, PyObject* args, PyObject* kwargs)
     }
     if (_PyBytes_Resize(&out, (Py_ssize_t)written) < 0) return NULL;
     if (status == ZORBATON_OK) return out;
-    raise_status(status, pack || fmt != ZORBATON_GZ2 ? NULL : out);
+    raise_status(state_of(m), status, pack || fmt != ZORBATON_GZ2 ? NULL : out);
     Py_DECREF(out);
     return NULL;
 }
 
 /* ---- pack_into, restore_into: one call, into the caller's own writable buffer ---- */
 
-static PyObject* into(int pack, PyObject* args, PyObject* kwargs)
+static PyObject* into(PyObject* m, int pack, PyObject* args, PyObject* kwargs)
 {
     static char* names[] = {"fmt", "data", "buffer", "threads", NULL};
     int fmt;
@@ -364,7 +382,7 @@ static PyObject* into(int pack, PyObject* args, PyObject* kwargs)
     if (w.raised) return NULL;
     if (status == ZORBATON_OK) return PyLong_FromSize_t(written);
     if (stands && damaged == NULL) return NULL;
-    raise_status(status, damaged);
+    raise_status(state_of(m), status, damaged);
     Py_XDECREF(damaged);
     return NULL;
 }
@@ -418,26 +436,22 @@ static PyObject* py_restore_bound(PyObject* self, PyObject* args)
 
 static PyObject* py_pack_into(PyObject* self, PyObject* args, PyObject* kwargs)
 {
-    (void)self;
-    return into(1, args, kwargs);
+    return into(self, 1, args, kwargs);
 }
 
 static PyObject* py_restore_into(PyObject* self, PyObject* args, PyObject* kwargs)
 {
-    (void)self;
-    return into(0, args, kwargs);
+    return into(self, 0, args, kwargs);
 }
 
 static PyObject* py_pack(PyObject* self, PyObject* args, PyObject* kwargs)
 {
-    (void)self;
-    return one_shot(1, args, kwargs);
+    return one_shot(self, 1, args, kwargs);
 }
 
 static PyObject* py_restore(PyObject* self, PyObject* args, PyObject* kwargs)
 {
-    (void)self;
-    return one_shot(0, args, kwargs);
+    return one_shot(self, 0, args, kwargs);
 }
 
 /* ---- the factorial ---- */
@@ -452,7 +466,6 @@ static PyObject* py_factorial(PyObject* self, PyObject* args, PyObject* kwargs)
     sink k;
     watch w;
     zorbaton_status status;
-    (void)self;
     if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|O", names, &n_arg, &threads_arg)) return NULL;
     if ((index = PyNumber_Index(n_arg)) == NULL) return NULL;
     n = PyLong_AsLongLongAndOverflow(index, &overflow);
@@ -468,7 +481,7 @@ static PyObject* py_factorial(PyObject* self, PyObject* args, PyObject* kwargs)
     if (w.raised || status != ZORBATON_OK) {
         sink_drop(&k);
         if (w.raised) return NULL;
-        return raise_status(k.no_memory ? ZORBATON_NO_MEMORY : status, NULL);
+        return raise_status(state_of(self), k.no_memory ? ZORBATON_NO_MEMORY : status, NULL);
     }
     /* The digits are ASCII: a str of one byte per character, filled in place. */
     digits = PyUnicode_New((Py_ssize_t)k.spilled, 127);
@@ -518,7 +531,7 @@ static int stream_init(Stream* self, PyObject* args, PyObject* kwargs, int pack)
         return -1;
     }
     if ((status = zorbaton_stream_threads(self->s, threads)) != ZORBATON_OK) {
-        raise_status(status, NULL);
+        raise_status(stream_state((PyObject*)self), status, NULL);
         return -1;
     }
     return 0;
@@ -620,7 +633,8 @@ static PyObject* stream_result(Stream* self, zorbaton_status status, watch* w)
     if (self->out.no_memory) status = ZORBATON_NO_MEMORY;
     if ((out = sink_take(&self->out)) == NULL) return NULL;
     if (status == ZORBATON_OK) return out;
-    raise_status(status, status == ZORBATON_DAMAGED && !self->pack && self->fmt == ZORBATON_GZ2 ? out : NULL);
+    raise_status(stream_state((PyObject*)self), status,
+                 status == ZORBATON_DAMAGED && !self->pack && self->fmt == ZORBATON_GZ2 ? out : NULL);
     Py_DECREF(out);
     return NULL;
 }
@@ -716,7 +730,7 @@ static PyObject* stream_counts(PyObject* o, PyObject* unused)
     leave(self);
     if (status != ZORBATON_OK) {
         PyMem_Free(counts);
-        return raise_status(status, NULL);
+        return raise_status(stream_state(o), status, NULL);
     }
     if ((list = PyList_New((Py_ssize_t)n)) != NULL)
         for (k = 0; k < n; ++k) {
@@ -835,17 +849,85 @@ static PyType_Spec packer_spec = {"zorbaton.Packer", sizeof(Stream), 0, Py_TPFLA
 static PyType_Spec restorer_spec = {"zorbaton.Restorer", sizeof(Stream), 0,
                                     Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE, restorer_slots};
 
-/* ---- the module ---- */
+/* ---- the exceptions: Error(code), and Damaged(data), an Error ---- */
 
-static PyObject* py_set_errors(PyObject* self, PyObject* args)
+/* Sets code, status and the message as the exception's one argument, so that str() is
+   the text the window shows. */
+static int error_fill(PyObject* self, int code)
 {
-    PyObject *error, *damaged;
-    (void)self;
-    if (!PyArg_ParseTuple(args, "OO", &error, &damaged)) return NULL;
-    Py_XSETREF(error_type, Py_NewRef(error));
-    Py_XSETREF(damaged_type, Py_NewRef(damaged));
-    Py_RETURN_NONE;
+    const char* name = zorbaton_status_name((zorbaton_status)code);
+    PyObject *code_obj, *status, *args;
+    int failed;
+    code_obj = PyLong_FromLong(code);
+    status = PyUnicode_FromString(name + strlen("ZORBATON_"));
+    args = Py_BuildValue("(s)", zorbaton_message((zorbaton_status)code));
+    failed = code_obj == NULL || status == NULL || args == NULL || PyObject_SetAttrString(self, "code", code_obj) < 0 ||
+             PyObject_SetAttrString(self, "status", status) < 0 ||
+             ((PyTypeObject*)PyExc_Exception)->tp_init(self, args, NULL) < 0;
+    Py_XDECREF(code_obj);
+    Py_XDECREF(status);
+    Py_XDECREF(args);
+    return failed ? -1 : 0;
 }
+
+static int error_init(PyObject* self, PyObject* args, PyObject* kwargs)
+{
+    static char* names[] = {"code", NULL};
+    int code;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "i:Error", names, &code)) return -1;
+    return error_fill(self, code);
+}
+
+static int damaged_init(PyObject* self, PyObject* args, PyObject* kwargs)
+{
+    static char* names[] = {"data", NULL};
+    PyObject* data;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O:Damaged", names, &data)) return -1;
+    if (error_fill(self, ZORBATON_DAMAGED) < 0) return -1;
+    return PyObject_SetAttrString(self, "data", data);
+}
+
+/* Pickled as made, by the one attribute each is made from: process pools report them. */
+static PyObject* reduce_by(PyObject* self, const char* attribute)
+{
+    PyObject* value = PyObject_GetAttrString(self, attribute);
+    PyObject* r = value ? Py_BuildValue("(O(O))", (PyObject*)Py_TYPE(self), value) : NULL;
+    Py_XDECREF(value);
+    return r;
+}
+
+static PyObject* error_reduce(PyObject* self, PyObject* unused)
+{
+    (void)unused;
+    return reduce_by(self, "code");
+}
+
+static PyObject* damaged_reduce(PyObject* self, PyObject* unused)
+{
+    (void)unused;
+    return reduce_by(self, "data");
+}
+
+static PyMethodDef error_methods[] = {{"__reduce__", error_reduce, METH_NOARGS, NULL}, {NULL, NULL, 0, NULL}};
+static PyMethodDef damaged_methods[] = {{"__reduce__", damaged_reduce, METH_NOARGS, NULL}, {NULL, NULL, 0, NULL}};
+
+PyDoc_STRVAR(error_doc, "Error(code)\n\nA status other than ok. str() is the text the zorbaton window shows, status the\n"
+                        "status's name without its prefix (\"NOT_TERNARY\"), code its number in zorbaton.h.");
+PyDoc_STRVAR(damaged_doc,
+             "Damaged(data)\n\nA damaged .gz2. data holds what was restored, as the window writes it: all of it\n"
+             "from restore() and from a file of open(); from Restorer.finish() what finish made, after\n"
+             "what feed() gave before.");
+
+static PyType_Slot error_slots[] = {
+    {Py_tp_doc, (void*)error_doc}, {Py_tp_init, (void*)error_init}, {Py_tp_methods, error_methods}, {0, NULL}};
+static PyType_Slot damaged_slots[] = {
+    {Py_tp_doc, (void*)damaged_doc}, {Py_tp_init, (void*)damaged_init}, {Py_tp_methods, damaged_methods}, {0, NULL}};
+/* Size 0: an exception's own, with its __dict__ for the attributes. */
+static PyType_Spec error_spec = {"zorbaton.Error", 0, 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE, error_slots};
+static PyType_Spec damaged_spec = {"zorbaton.Damaged", 0, 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE,
+                                   damaged_slots};
+
+/* ---- the module ---- */
 
 /* A status's text by one of the library's tables of them. */
 static PyObject* status_text(PyObject* arg, const char* (*text)(zorbaton_status))
@@ -889,13 +971,8 @@ static PyMethodDef module_methods[] = {
     {"message", py_message, METH_O, NULL},
     {"status_name", py_status_name, METH_O, NULL},
     {"version", py_version, METH_NOARGS, NULL},
-    {"_set_errors", py_set_errors, METH_VARARGS, NULL},
     {NULL, NULL, 0, NULL},
 };
-
-static struct PyModuleDef module = {PyModuleDef_HEAD_INIT, "zorbaton._zorbaton",
-                                    "The calls of libzorbaton; the module zorbaton is what to import.", -1,
-                                    module_methods, NULL, NULL, NULL, NULL};
 
 static unsigned long main_thread_ident(void)
 {
@@ -921,23 +998,59 @@ static int add_statuses(PyObject* m)
     return 0;
 }
 
-PyMODINIT_FUNC PyInit__zorbaton(void)
+static PyObject* add_type(PyObject* m, PyType_Spec* spec, PyObject* base)
 {
-    PyObject *m = PyModule_Create(&module), *packer, *restorer;
-    if (m == NULL) return NULL;
-    if (add_statuses(m) < 0) {
-        Py_DECREF(m);
-        return NULL;
-    }
+    PyObject* type = PyType_FromModuleAndSpec(m, spec, base);
+    if (type != NULL && PyModule_AddObjectRef(m, strchr(spec->name, '.') + 1, type) < 0) Py_CLEAR(type);
+    return type;
+}
+
+static int module_exec(PyObject* m)
+{
+    module_state* st = state_of(m);
     main_thread = main_thread_ident();
-    packer = PyType_FromSpec(&packer_spec);
-    restorer = PyType_FromSpec(&restorer_spec);
-    if (packer == NULL || restorer == NULL || PyModule_AddObjectRef(m, "Packer", packer) < 0 ||
-        PyModule_AddObjectRef(m, "Restorer", restorer) < 0 ||
+    if ((st->error = add_type(m, &error_spec, PyExc_Exception)) == NULL ||
+        (st->damaged = add_type(m, &damaged_spec, st->error)) == NULL ||
+        (st->packer = add_type(m, &packer_spec, NULL)) == NULL ||
+        (st->restorer = add_type(m, &restorer_spec, NULL)) == NULL || add_statuses(m) < 0 ||
         PyModule_AddStringConstant(m, "__version__", ZORBATON_VERSION_STRING) < 0 ||
         PyModule_AddIntConstant(m, "FACTORIAL_MAX", ZORBATON_FACTORIAL_MAX) < 0)
-        Py_CLEAR(m);
-    Py_XDECREF(packer);
-    Py_XDECREF(restorer);
-    return m;
+        return -1;
+    return 0;
 }
+
+static int module_traverse(PyObject* m, visitproc visit, void* arg)
+{
+    module_state* st = state_of(m);
+    Py_VISIT(st->error);
+    Py_VISIT(st->damaged);
+    Py_VISIT(st->packer);
+    Py_VISIT(st->restorer);
+    return 0;
+}
+
+static int module_clear(PyObject* m)
+{
+    module_state* st = state_of(m);
+    Py_CLEAR(st->error);
+    Py_CLEAR(st->damaged);
+    Py_CLEAR(st->packer);
+    Py_CLEAR(st->restorer);
+    return 0;
+}
+
+static void module_free(void* m) { (void)module_clear((PyObject*)m); }
+
+static PyModuleDef_Slot module_slots[] = {{Py_mod_exec, (void*)module_exec}, {0, NULL}};
+
+static struct PyModuleDef module = {PyModuleDef_HEAD_INIT,
+                                    "zorbaton._zorbaton",
+                                    "The calls of libzorbaton; the module zorbaton is what to import.",
+                                    sizeof(module_state),
+                                    module_methods,
+                                    module_slots,
+                                    module_traverse,
+                                    module_clear,
+                                    module_free};
+
+PyMODINIT_FUNC PyInit__zorbaton(void) { return PyModuleDef_Init(&module); }

@@ -37,41 +37,12 @@ file objects, as gzip.open() does; python3 -m zorbaton is the command line.
 """
 
 from . import _zorbaton
-from ._zorbaton import FACTORIAL_MAX, Packer, Restorer, __version__
+from ._zorbaton import FACTORIAL_MAX, Damaged, Error, Packer, Restorer, __version__
 
 __all__ = ["pack", "restore", "pack_into", "restore_into", "pack_bound", "restore_bound", "restored_size", "Packer", "Restorer", "open", "ZorbatonFile", "factorial", "Error", "Damaged",
            "version", "GZ2", "GZ3", "GZ4", "FACTORIAL_MAX", "__version__"]
 
 GZ2, GZ3, GZ4 = 2, 3, 4
-
-
-class Error(Exception):
-    """A status other than ok. str() is the text the zorbaton window shows, status the
-    status's name without its prefix ("NOT_TERNARY"), code its number in zorbaton.h."""
-
-    def __init__(self, code: int) -> None:
-        self.code = code
-        self.status = _zorbaton.status_name(code)[len("ZORBATON_"):]
-        super().__init__(_zorbaton.message(code))
-
-    def __reduce__(self):
-        return (type(self), (self.code,))
-
-
-class Damaged(Error):
-    """A damaged .gz2. data holds what was restored, as the window writes it: all of it
-    from restore() and from a file of open(); from Restorer.finish() what finish made, after
-    what feed() gave before."""
-
-    def __init__(self, data: bytes) -> None:
-        super().__init__(_zorbaton.DAMAGED)
-        self.data = data
-
-    def __reduce__(self):
-        return (type(self), (self.data,))
-
-
-_zorbaton._set_errors(Error, Damaged)
 
 
 def version():
