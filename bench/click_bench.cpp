@@ -37,14 +37,15 @@ int main(int argc, char* argv[])
     Form1 form;
     Quiet quiet;
     Module1::setPlatform(quiet);
-    const Operation* op = nullptr;
-    for (const Operation& row : operations())
-        if (std::strcmp(row.button, argv[1]) == 0 && row.onFile()) op = &row;
-    if (op == nullptr) {
+    const Control* button = nullptr;
+    for (const Control& row : controls)
+        if (std::strcmp(row.name, argv[1]) == 0 && row.runs != nullptr && operationNamed(row.runs)->onFile()) button = &row;
+    if (button == nullptr) {
         std::fprintf(stderr, "no file operation on %s\n", argv[1]);
         return 2;
     }
-    form.box(op->box)->setText(QString::fromLocal8Bit(argv[2]));
+    const Operation* op = operationNamed(button->runs);
+    form.box(button->reads)->setText(QString::fromLocal8Bit(argv[2]));
     form.show();
     app.processEvents();
     const long before = peakBytes();

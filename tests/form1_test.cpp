@@ -79,7 +79,12 @@ struct Window : ::testing::Test {
     }
 
     template <class T = QWidget>
-    T* control(ControlId id) { return form.findChild<T*>(controlNames[static_cast<int>(id)]); }
+    T* control(ControlId id)
+    {
+        for (const Expected& e : layout)
+            if (e.id == id) return form.findChild<T*>(e.name);
+        return nullptr;
+    }
     QLineEdit* box(ControlId id) { return control<QLineEdit>(id); }
     void type(ControlId box, const std::string& text) { control<QLineEdit>(box)->setText(QString::fromStdString(text)); }
     void click(ControlId button) { control<QPushButton>(button)->click(); }
@@ -224,10 +229,20 @@ TEST_F(Window, FactorialShowsShortResultsAndWritesLongOnes)
 TEST_F(Window, EveryOperationOfTheTableHasItsButton)
 {
     InTempDir dir;
+    // Each operation reads its own box: every other box names files that stand, which
+    // would be said otherwise than "нет файла", or a number that is not 5.
+    const std::map<std::string, ControlId> reads = {
+        {"ungzip2", ControlId::Text1}, {"gzip2", ControlId::Text1},     {"gzip3", ControlId::Text2},
+        {"ungzip3", ControlId::Text2}, {"factorial", ControlId::Text4}, {"gzip4", ControlId::Text5},
+        {"ungzip4", ControlId::Text5}};
+    for (const char* name : {"there", "there.gz2", "there.gz3", "there.gz4"}) putFile(dir / name, {3});
     for (const Operation& op : operations()) {
         SCOPED_TRACE(op.command);
+        ASSERT_NE(form.button(op), nullptr);
         EXPECT_EQ(form.button(op)->text(), QString::fromUtf8(op.caption));
-        form.box(op.box)->setText(op.onFile() ? "missing" : "5");
+        for (ControlId box : {ControlId::Text1, ControlId::Text2, ControlId::Text4, ControlId::Text5})
+            form.box(box)->setText(box == ControlId::Text4 ? "6" : "there");
+        form.box(reads.at(op.command))->setText(op.onFile() ? "missing" : "5");
         BoxAnswerer answer;
         form.button(op)->click();
         const Messages expected = op.onFile() ? Messages{{"нет файла", programTitle}} : Messages{{"120", "5!="}};

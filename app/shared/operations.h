@@ -1,18 +1,13 @@
 #pragma once
-// The operations of zorbaton, one row each, for every front end: the window builds its
-// buttons from this table and the command line dispatches through it.
+// The operations of zorbaton, one row each, for every front end: the window's buttons run
+// them (each button's row names its operation) and the command line dispatches through it.
 #include <span>
 #include <string>
 
 #include "shared/frame.h"
 
-// The text box an operation takes its base name (or n) from.
-enum class Box { Text1, Text2, Text4, Text5 };
-
 struct Operation {
-    const char* button;   // the control that runs it in the window
-    const char* caption;  // that button's caption
-    Box box;
+    const char* caption;  // the caption of the window's button that runs it
     const char* command;  // its name on the command line
     // The suffixes and the step of a file operation; the factorial has no step.
     Module1::FileOperation file;

@@ -1,7 +1,8 @@
 #pragma once
-// The one window: seven buttons, five text boxes and the picture box, each button
-// running one operation of the operations table inside its click.
+// The one window: seven buttons, five text boxes and the picture box, made from the
+// controls table, each button running its operation inside its click.
 #include <QWidget>
+#include <array>
 #include <string>
 
 #include "window/controls.h"
@@ -18,7 +19,7 @@ public:
     explicit Form1(QWidget* parent = nullptr);
 
     QPushButton* button(const Operation& op) const;
-    QLineEdit* box(Box b) const;
+    QLineEdit* box(ControlId id) const;
 
     // A file handed over from outside (the file manager, a drop): its base goes into the
     // box of the format it belongs to. No operation runs.
@@ -37,22 +38,14 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void createControls();
+    QWidget* createControl(const Control& c);
     void nameControls();
     void connectOperations();
-    void run(const Operation& op);
+    void run(const Operation& op, const Control& button);
+    template <class T>
+    T* widget(ControlId id) const { return static_cast<T*>(widgets_[static_cast<std::size_t>(id)]); }
+    PictureBox* Picture1() const;
+    QLineEdit* Text3() const;
 
-    QPushButton* Command1 = nullptr;
-    QPushButton* Command2 = nullptr;
-    QPushButton* Command3 = nullptr;
-    QPushButton* Command4 = nullptr;
-    QPushButton* Command5 = nullptr;
-    QPushButton* Command6 = nullptr;
-    QPushButton* Command7 = nullptr;
-    QLineEdit* Text1 = nullptr;
-    QLineEdit* Text2 = nullptr;
-    QLineEdit* Text3 = nullptr;
-    QLineEdit* Text4 = nullptr;
-    QLineEdit* Text5 = nullptr;
-    PictureBox* Picture1 = nullptr;
+    std::array<QWidget*, controlCount> widgets_{};  // by ControlId
 };

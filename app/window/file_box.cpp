@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zorbaton.h"
+#include "shared/operations.h"
 
 namespace {
 
@@ -47,19 +48,21 @@ bool permutation(const std::string& bytes) { return packed(ZORBATON_GZ4, bytes) 
 FileBox fileBox(const std::string& path)
 {
     // A packed file: the box of the operation that restores it.
-    for (const Operation& op : operations())
-        if (hasSuffix(path, op.file.inSuffix))
-            return {op.box, path.substr(0, path.size() - std::strlen(op.file.inSuffix))};
+    for (const Control& c : controls) {
+        if (c.runs == nullptr) continue;
+        const char* suffix = operationNamed(c.runs)->file.inSuffix;
+        if (hasSuffix(path, suffix)) return {c.reads, path.substr(0, path.size() - std::strlen(suffix))};
+    }
     // Only a file of the size of a block or a permutation can belong anywhere but the first
     // box, so no more than its 512 bytes are ever read: the window shows at once.
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {Box::Text1, path};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {ControlId::Text1, path};
     if (st.st_size == 511 || st.st_size == 512) {
         const std::optional<std::string> head = headOf(path, 512);
-        if (head && head->size() == static_cast<std::size_t>(st.st_size) && !ternary(*head)) return {Box::Text2, path};
+        if (head && head->size() == static_cast<std::size_t>(st.st_size) && !ternary(*head)) return {ControlId::Text2, path};
     } else if (st.st_size == 256) {
         const std::optional<std::string> head = headOf(path, 256);
-        if (head && permutation(*head)) return {Box::Text5, path};
+        if (head && permutation(*head)) return {ControlId::Text5, path};
     }
-    return {Box::Text1, path};
+    return {ControlId::Text1, path};
 }

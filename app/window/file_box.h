@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "shared/operations.h"
+#include "window/controls.h"
 
 struct FileBox {
-    Box box;
+    ControlId box;
     std::string text;
 };
 
