@@ -13,6 +13,7 @@
 #include "formats/bit_output.h"
 #include "formats/held_back.h"
 #include "formats/ternary_kernels.h"
+#include "formats/test_switches.h"
 
 namespace Module1 {
 namespace {

@@ -1,4 +1,5 @@
 #include "formats/ternary_kernels.h"
+#include "formats/test_switches.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

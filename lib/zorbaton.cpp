@@ -17,6 +17,7 @@
 #include "lib/bounds.h"
 #include "lib/callback_output.h"
 #include "lib/factorial_call.h"
+#include "lib/test_switches.h"
 
 using namespace Module1;
 

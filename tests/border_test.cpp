@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "lib/test_switches.h"
 #include "support/switches.h"
 #include "zorbaton.h"
 

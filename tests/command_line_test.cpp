@@ -787,7 +787,7 @@ TEST(CommandLine, StandardInputAlreadyPartlyRead)
 
 // Whether the process has set a handler of its own for signal, as its status tells; false
 // once it has ended, or after a minute without.
-bool catches(pid_t pid, int signal)
+static bool catches(pid_t pid, int signal)
 {
     const std::string status = "/proc/" + std::to_string(pid) + "/status";
     for (int round = 0; round < 60000; ++round) {
@@ -914,7 +914,7 @@ TEST(CommandLine, OutputsWithoutProc)
 
 // Runs zorbaton ARGS in dir with linkat refused (EPERM) by a seccomp filter, as a kernel
 // does that lets no ordinary user link a descriptor and has no /proc to link through.
-int withoutLinkat(const TempDir& dir, const std::vector<std::string>& args)
+static int withoutLinkat(const TempDir& dir, const std::vector<std::string>& args)
 {
     const pid_t child = ::fork();
     if (child == 0) {
@@ -990,7 +990,7 @@ TEST(CommandLine, NoThreadsAndNoMemory)
 
 // The threads zorbaton holds at its first write, into a pipe left full so that the write
 // waits; -1 where /proc does not show them.
-int threadsAtFirstWrite(const TempDir& dir, const std::vector<std::string>& args, std::string* maps = nullptr)
+static int threadsAtFirstWrite(const TempDir& dir, const std::vector<std::string>& args, std::string* maps = nullptr)
 {
     int out[2];
     if (::pipe2(out, O_NONBLOCK) != 0) return -1;

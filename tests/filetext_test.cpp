@@ -21,6 +21,7 @@
 #include "support/files.h"
 #include "support/memory_steps.h"
 #include "support/recorder.h"
+#include "shared/test_switches.h"
 #include "support/switches.h"
 
 using namespace Module1;

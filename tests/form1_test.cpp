@@ -25,6 +25,7 @@
 #include "window/QtPlatform.h"
 #include "support/files.h"
 #include "support/gui.h"
+#include "window/test_switches.h"
 #include "support/switches.h"
 
 using Module1::Bytes;

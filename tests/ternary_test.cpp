@@ -16,6 +16,7 @@
 #include "support/recorder.h"
 #include "support/memory_output.h"
 #include "support/memory_steps.h"
+#include "formats/test_switches.h"
 #include "support/switches.h"
 
 using namespace Module1;

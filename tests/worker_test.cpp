@@ -15,6 +15,7 @@
 #include "formats/codec.h"
 #include "longnum/factorial.h"
 #include "support/memory_output.h"
+#include "formats/test_switches.h"
 #include "support/switches.h"
 
 using namespace Module1;

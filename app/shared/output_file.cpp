@@ -11,6 +11,7 @@
 #include <random>
 
 #include "shared/cleanup.h"
+#include "shared/test_switches.h"
 #include "shared/write_fully.h"
 
 namespace Module1 {

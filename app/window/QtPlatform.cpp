@@ -16,6 +16,7 @@
 #include <cstdlib>
 
 #include "window/window_thread.h"
+#include "window/test_switches.h"
 #include "base/worker.h"
 
 namespace {

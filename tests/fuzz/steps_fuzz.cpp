@@ -121,6 +121,9 @@ void packAndCheck(Watch& watch, const Bytes& input)
 
 }  // namespace
 
+// The fuzzer's entry, which libFuzzer declares on its side.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     Watch watch;

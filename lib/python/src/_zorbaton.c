@@ -1053,4 +1053,6 @@ static struct PyModuleDef module = {PyModuleDef_HEAD_INIT,
                                     module_clear,
                                     module_free};
 
+/* Python finds the module by this name alone; no header declares it. */
+PyMODINIT_FUNC PyInit__zorbaton(void);
 PyMODINIT_FUNC PyInit__zorbaton(void) { return PyModuleDef_Init(&module); }

@@ -1,0 +1,8 @@
+#pragma once
+// The window's switches that tests turn, and nothing else uses.
+#include <chrono>
+
+// How long work runs before its progress window shows; and a hook called on the window's
+// thread once that time has passed and the window is shown or not, nullptr for none.
+void setProgressDelay(std::chrono::milliseconds delay);
+void onProgressDelayPassed(void (*hook)());
