@@ -72,6 +72,21 @@ class Layers(unittest.TestCase):
                                 crossings.append("%s includes %s (%s)" % (path, name, target))
         self.assertEqual(crossings, [])
 
+    def test_the_switches_of_tests_are_reached_by_tests_alone(self):
+        # A layer's test_switches.h: its own code defines them, tests turn them, and no
+        # other code may lean on a switch.
+        reached = []
+        for folders, _ in table():
+            for folder in folders:
+                if not os.path.isdir(os.path.join(ROOT, folder)):
+                    continue
+                for path in files_of(folder):
+                    with open(os.path.join(ROOT, path), encoding="utf-8") as f:
+                        for name in INCLUDE.findall(f.read()):
+                            if name.endswith("test_switches.h") and folder_of(name, folder) != folder:
+                                reached.append("%s includes %s" % (path, name))
+        self.assertEqual(reached, [])
+
 
 if __name__ == "__main__":
     unittest.main()
