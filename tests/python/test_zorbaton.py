@@ -251,6 +251,41 @@ class Streams(unittest.TestCase):
             restorer.finish()
         self.assertEqual(caught.exception.status, "MISUSE")
 
+    def test_flush_and_finish_let_the_gil_go(self):
+        # With a switch interval that never comes, the GIL changes hands only where it is
+        # let go: the main thread, waiting for it as another thread's call starts, runs
+        # before that call returns only if the call lets it go. A call whose window is
+        # missed (a busy machine) is tried again; one that holds the GIL never lets it go.
+        rng = random.Random(23)
+        ternary = bytes(rng.randrange(3) for _ in range(3900 << 10))  # under a packing batch
+        packed = zorbaton.pack(2, ternary)[:860 << 10]  # under a restoring batch
+        cases = [(zorbaton.Packer, ternary, "flush"), (zorbaton.Packer, ternary, "finish"),
+                 (zorbaton.Restorer, packed, "flush"), (zorbaton.Restorer, packed, "finish")]
+        interval = sys.getswitchinterval()
+        self.addCleanup(sys.setswitchinterval, interval)
+        for kind, data, end in cases:
+            with self.subTest(kind=kind.__name__, call=end):
+                seen = False
+                for _ in range(20):
+                    stream = kind(2, 1)
+                    stream.feed(data)  # held: the work waits for the end
+                    returned = []
+
+                    def call():
+                        getattr(stream, end)()
+                        returned.append(True)
+
+                    sys.setswitchinterval(1000)
+                    caller = threading.Thread(target=call)
+                    caller.start()  # back once the caller lets the GIL go, or has ended
+                    seen = not returned
+                    caller.join()
+                    sys.setswitchinterval(interval)
+                    stream.close()
+                    if seen:
+                        break
+                self.assertTrue(seen, "the GIL was held all through the call")
+
     def test_a_refusal_stays_to_the_end(self):
         # Once a feed is refused, finish gives the same refusal, and then the stream is done.
         cases = [(zorbaton.Packer, 2, b"\x00\x05", "NOT_TERNARY"), (zorbaton.Packer, 3, bytes(600), "NOT_A_BLOCK"),
