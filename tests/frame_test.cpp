@@ -8,6 +8,9 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <csignal>
 #include <filesystem>
 #include <new>
@@ -67,6 +70,83 @@ protected:
 
 private:
     int calls_ = 0;
+};
+
+// Two jobs that must run at once: each arrives and waits for the other, and whether they
+// met is kept. Jobs that run one after the other never meet: the first leaves when its
+// wait runs out, and the second waits alone.
+class Meeting {
+public:
+    void arrive(int who)
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        if (met_) return;
+        here_[who] = true;
+        cv_.notify_all();
+        met_ = cv_.wait_for(lock, std::chrono::seconds(10), [&] { return met_ || here_[1 - who]; });
+        here_[who] = false;
+        cv_.notify_all();
+    }
+    bool met()
+    {
+        const std::lock_guard<std::mutex> lock(m_);
+        return met_;
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool here_[2] = {false, false};
+    bool met_ = false;
+};
+
+// Bytes in memory that stand for a large regular file, given out a chunk at a time; the
+// read of chunk 'meetAt' (from 0) waits at the meeting.
+class LargeFileSource final : public Source {
+public:
+    LargeFileSource(const Bytes& bytes, Meeting& meeting, int meetAt) : bytes_(bytes), meeting_(meeting), meetAt_(meetAt)
+    {
+        file_.st_mode = S_IFREG | 0644;
+        file_.st_size = static_cast<off_t>(bytes.size());
+    }
+    const struct stat* file() const override { return &file_; }
+
+protected:
+    std::int64_t readSome(std::uint8_t* buffer, std::size_t max) override
+    {
+        if (reads_++ == meetAt_) meeting_.arrive(0);
+        const std::size_t n = std::min(max, bytes_.size() - at_);
+        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at_), n, buffer);
+        at_ += n;
+        return static_cast<std::int64_t>(n);
+    }
+
+private:
+    const Bytes& bytes_;
+    Meeting& meeting_;
+    int meetAt_;
+    int reads_ = 0;
+    std::size_t at_ = 0;
+    struct stat file_ {};
+};
+
+// A sink as slow as a file, whose first write waits at the meeting.
+class SlowSink final : public Sink {
+public:
+    explicit SlowSink(Meeting& meeting) : meeting_(meeting) {}
+    bool slowWrites() const override { return true; }
+    Bytes bytes;
+
+protected:
+    bool writeSome(const std::uint8_t* data, std::size_t size) override
+    {
+        if (bytes.empty()) meeting_.arrive(1);
+        bytes.insert(bytes.end(), data, data + size);
+        return true;
+    }
+
+private:
+    Meeting& meeting_;
 };
 
 const FileOperation reverse{".in", ".out", reverseStep};
@@ -259,4 +339,37 @@ TEST_F(Frame, ALargeFilePacksAsOnOneThread)
     EXPECT_THROW(runFileOperation(pack, dir / "big", plot), ProgramEnded);
     EXPECT_EQ(rec.prompts(), std::vector<std::string>{"0-2"});
     EXPECT_EQ(plotted, std::vector<Counts>{countValues(Vals(input.begin(), input.end()), 256)});
+}
+
+// The next chunk is read while the last one packs: on two threads, while the library
+// writes what it packs; from three, while a writer of its own writes the chunk before.
+// The same bytes come out.
+TEST_F(Frame, ReadingAheadAndWritingBehindRunBesideThePacking)
+{
+    std::mt19937 rng(13);
+    Bytes input(3 * chunkSize + 100);
+    for (auto& b : input) b = static_cast<std::uint8_t>(rng() % 3);
+    MemorySource whole(input);
+    MemorySink alone;
+    {
+        const Switched<unsigned> budget(setWorkThreads, 1u, 0u);
+        ASSERT_TRUE(gzip2Step(whole, alone, Plot{}));
+    }
+    // The first write comes while chunk 1 is read (the library writes as it feeds), or,
+    // written behind, while chunk 2 is (the writer writes chunk 0's output then).
+    const struct {
+        unsigned threads;
+        int meetAt;
+    } cases[] = {{2, 1}, {3, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.threads) + " threads");
+        const PretendedCores cores(c.threads);
+        const Switched<unsigned> budget(setWorkThreads, c.threads, 0u);
+        Meeting meeting;
+        LargeFileSource in(input, meeting, c.meetAt);
+        SlowSink out(meeting);
+        ASSERT_TRUE(gzip2Step(in, out, Plot{}));
+        EXPECT_TRUE(meeting.met()) << "the reading waited for the writing, or the writing for the reading";
+        EXPECT_EQ(out.bytes, alone.bytes);
+    }
 }
