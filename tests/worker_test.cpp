@@ -7,8 +7,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <random>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "base/cores.h"
@@ -119,6 +123,50 @@ TEST(Worker, ThrowsWhereItIsWaitedForAndTakesNoSignals)
     sigset_t mine;
     ::pthread_sigmask(SIG_SETMASK, nullptr, &mine);
     EXPECT_FALSE(sigismember(&mine, SIGTERM)) << "the starting thread keeps its own mask";
+}
+
+// Work followed by polls: the wait ends as the work does, never at the next poll; polls
+// come while it runs, one that says no gives the work up, and what the work threw comes
+// out here. The work holds the polls back by a latch, so that no test waits on a clock.
+TEST(RunPolled, EndsWithItsWorkPollsWhileItRunsAndGivesUp)
+{
+    // Ends with the work though the first poll is two minutes away: a wait for the poll
+    // would show here as no answer within one. The work takes a moment, so that the wait
+    // has begun when it ends.
+    auto quick = std::async(std::launch::async, [] {
+        int polls = 0;
+        const bool ended = runPolled([] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); },
+                                     [&] { return ++polls, true; }, std::chrono::minutes(2));
+        return ended && polls == 0;
+    });
+    ASSERT_EQ(quick.wait_for(std::chrono::minutes(1)), std::future_status::ready) << "the wait outlived its work";
+    EXPECT_TRUE(quick.get());
+
+    // Polled while it runs: the work ends once the third poll has come.
+    std::atomic<int> polls{0};
+    std::promise<void> third;
+    std::shared_future<void> go = third.get_future().share();
+    EXPECT_TRUE(runPolled([go] { go.wait(); },
+                          [&] {
+                              if (++polls == 3) third.set_value();
+                              return true;
+                          },
+                          std::chrono::milliseconds(1)));
+    EXPECT_GE(polls.load(), 3);
+
+    // A poll that says no: runPolled gives up while the work still waits, and the work,
+    // left with what is its own, ends once let go.
+    auto letGo = std::make_shared<std::promise<void>>();
+    auto ended = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = letGo->get_future().share();
+    std::future<void> workEnded = ended->get_future();
+    EXPECT_FALSE(runPolled([released, ended] { released.wait(); ended->set_value(); }, [] { return false; },
+                           std::chrono::milliseconds(1)));
+    letGo->set_value();
+    EXPECT_EQ(workEnded.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+
+    EXPECT_THROW(runPolled([] { throw std::runtime_error("thrown"); }, [] { return true; }, std::chrono::hours(1)),
+                 std::runtime_error);
 }
 
 // Where no thread can be had, the work runs on the thread that waits for it: the
