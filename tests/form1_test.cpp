@@ -189,6 +189,7 @@ TEST_F(Window, LongFactorialShowsProgressUntilItsResult)
     EXPECT_EQ(answer.prompts(), (std::vector<std::string>{"будет долго считать-прервать нельзя",
                                                           "результат записан в файл factorial.txt"}));
     EXPECT_TRUE(answer.progressSeen);
+    EXPECT_TRUE(answer.progressMoved) << "the bar stood still";
     EXPECT_FALSE(answer.progressOffersClose) << "the work cannot be stopped";
     EXPECT_EQ(answer.progressTitle, "зорбатон");
     EXPECT_EQ(answer.progressWithBox, (std::vector<bool>{false, false}));

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <string>
@@ -64,6 +65,8 @@ public:
                 // A window manager's frame would offer a close button that does nothing.
                 progressOffersClose |= !(progress->windowFlags() & Qt::FramelessWindowHint);
                 for (const QLabel* label : progress->findChildren<QLabel*>()) progressTitle = label->text().toStdString();
+                for (const QProgressBar* bar : progress->findChildren<QProgressBar*>())
+                    progressMoved |= bar->value() > bar->minimum() && bar->value() < bar->maximum();
             }
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (box == nullptr) return;
@@ -83,6 +86,7 @@ public:
     std::vector<bool> progressWithBox;  // for each box, whether the progress window was up beside it
     bool progressSeen = false;
     bool progressOffersClose = false;
+    bool progressMoved = false;  // its bar was seen between its ends
     std::string progressTitle;  // as its own frame shows it
     bool titlesFit = true;  // every box was wide enough for its title
 
