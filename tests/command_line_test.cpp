@@ -1203,6 +1203,59 @@ TEST(CommandLine, ProgressLineFitsTheTerminal)
     }
 }
 
+// The figures of the progress line, in the order the terminal was sent them.
+static std::vector<int> progressFigures(const std::string& text)
+{
+    std::vector<int> figures;
+    for (std::size_t at = 0; (at = text.find('%', at)) != std::string::npos; ++at) {
+        std::size_t from = at;
+        while (from > 0 && std::isdigit(static_cast<unsigned char>(text[from - 1]))) --from;
+        if (from < at) figures.push_back(std::stoi(text.substr(from, at - from)));
+    }
+    return figures;
+}
+
+// The line follows the work: a long factorial's figure rises, and once a file's message
+// has come its line is over, however long the work goes on after it (here the sync of
+// a damaged .gz2's output, held by the shim until the line's clock has been read a
+// dozen times).
+TEST(CommandLine, ProgressLineMovesAndEndsAtTheMessage)
+{
+    {
+        TempDir dir;
+        Terminal terminal;
+        const Shown run = onTerminal(dir, {"factorial", "-T", "1", "-o", "f", "3000000"}, terminal);
+        EXPECT_EQ(run.status, 0);
+        const std::vector<int> figures = progressFigures(run.text);
+        ASSERT_FALSE(figures.empty()) << "no progress line: " << run.text;
+        EXPECT_TRUE(std::is_sorted(figures.begin(), figures.end())) << run.text;
+        EXPECT_LT(figures.front(), figures.back()) << "the figure stood still: " << run.text;
+    }
+    {
+        TempDir dir;
+        ASSERT_EQ(::mkfifo((dir / "in.gz2").c_str(), 0600), 0);
+        Terminal terminal;
+        terminal.before = [] {
+            ::setenv("LD_PRELOAD", ZORBATON_SYNC_SHIM, 1);
+            ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+            ::setenv("ZORBATON_SYNC_POLLS", "12", 1);
+        };
+        terminal.during = [&](const Screen& screen) {
+            const int fd = ::open((dir / "in.gz2").c_str(), O_WRONLY);
+            EXPECT_TRUE(screen.waitFor("%")) << "no progress line";
+            EXPECT_EQ(::write(fd, "\x0a", 1), 1);  // a .gz2 without its end
+            ::close(fd);
+        };
+        const Shown run = onTerminal(dir, {"ungzip2", "-o", "out", "in.gz2"}, terminal);
+        EXPECT_EQ(run.status, 1);
+        const std::string said = "zorbaton: in.gz2: архив поврежден\r\n";
+        const std::size_t at = run.text.find(said);
+        ASSERT_NE(at, std::string::npos) << run.text;
+        EXPECT_EQ(run.text.find('%', at), std::string::npos) << "the line came back: " << run.text;
+        EXPECT_EQ(getFile(dir / "out"), hex("00"));
+    }
+}
+
 // An output's contents are on the disk before it takes its name: a crash after the
 // rename never leaves an empty or half-written file under the name.
 TEST(CommandLine, ContentsReachTheDiskBeforeTheName)

@@ -3,9 +3,13 @@
    a folder's names; "syncfs" for a whole file system's) and each that gives one a name
    (rename, renameat, renameat2), in the order they come. With ZORBATON_SYNC_KILL set, the
    first call that would put anything on the disk kills the program instead, as a crash
-   between writing and syncing would. */
+   between writing and syncing would. With ZORBATON_SYNC_POLLS=N, each such call first
+   waits until other threads have read the clock N times, as a progress line's polls do:
+   work that outlasts a few of them, with no clock of the test's own. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <stdatomic.h>
+#include <time.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -14,8 +18,35 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#define NEXT(name, type) ((type)dlsym(RTLD_NEXT, name))
+
+static atomic_long clockReads;
+static _Thread_local int waiting; /* this thread's own reads do not count */
+
+int clock_gettime(clockid_t clock, struct timespec* t)
+{
+    static int (*next)(clockid_t, struct timespec*);
+    if (next == NULL) next = NEXT("clock_gettime", int (*)(clockid_t, struct timespec*));
+    if (!waiting) atomic_fetch_add(&clockReads, 1);
+    return next(clock, t);
+}
+
+static void awaitPolls(void)
+{
+    const char* polls = getenv("ZORBATON_SYNC_POLLS");
+    if (polls == NULL) return;
+    waiting = 1;
+    const long until = atomic_load(&clockReads) + atol(polls);
+    while (atomic_load(&clockReads) < until) {
+        const struct timespec moment = {0, 1000000};
+        nanosleep(&moment, NULL);
+    }
+    waiting = 0;
+}
+
 static void note(const char* what)
 {
+    if (strncmp(what, "rename", 6) != 0) awaitPolls();
     const char* log = getenv("ZORBATON_SYNC_LOG");
     if (getenv("ZORBATON_SYNC_KILL") != NULL && strncmp(what, "rename", 6) != 0) kill(getpid(), SIGKILL);
     if (log == NULL) return;
@@ -25,8 +56,6 @@ static void note(const char* what)
     }
     close(fd);
 }
-
-#define NEXT(name, type) ((type)dlsym(RTLD_NEXT, name))
 
 int fsync(int fd)
 {
