@@ -137,3 +137,24 @@ TEST(PictureBox, PlotFromCountsLooksLikeThePlotOfEveryValue)
         EXPECT_TRUE(every.image() == counted.image());
     }
 }
+
+// The plot reaches the picture's edges: the mean line runs into the last column, and the
+// line up from a 0 (on the bottom edge) lights the last row. Read from the image itself,
+// not from a second drawing that would share a slip of the rasterizer's.
+TEST(PictureBox, ThePlotReachesTheLastColumnAndTheLastRow)
+{
+    application();
+    PictureBox box;
+    box.resize(257, 177);
+    BoxSurface surface(box);
+    grafik(Module1::countValues({0, 1, 2}, 256), surface);  // the mean, 1, halfway up
+    const QImage& image = box.image();
+    const int right = image.width() - 1, bottom = image.height() - 1;
+    const QColor red(qRgb(plotRed.red, plotRed.green, plotRed.blue));
+    const QColor yellow(qRgb(plotYellow.red, plotYellow.green, plotYellow.blue));
+    const int meanRow = static_cast<int>(std::floor(box.innerHeight() / 2 / 15 * image.devicePixelRatio()));
+    EXPECT_EQ(image.pixelColor(right, meanRow), red) << "the mean line stops short of the last column";
+    bool lastRowLit = false;
+    for (int x = 0; x <= right; ++x) lastRowLit = lastRowLit || image.pixelColor(x, bottom) == yellow;
+    EXPECT_TRUE(lastRowLit) << "nothing in the last row";
+}
