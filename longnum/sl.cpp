@@ -9,7 +9,8 @@ namespace Module1 {
 namespace {
 
 using u64 = std::uint64_t;
-using u128 = unsigned __int128;
+// GCC's and Clang's 128-bit word, for a 64-bit multiply's whole product: ISO C++ has none.
+__extension__ using u128 = unsigned __int128;
 
 // Digits are little-endian bytes, so eight of them at a time read as one 64-bit limb
 // and four as one 32-bit limb (on the little-endian machines this runs on).
