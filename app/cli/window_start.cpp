@@ -4,25 +4,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "cli/own_folder.h"
 #include "cli/said.h"
 
 namespace {
-
-// The folder this program was started from, as the kernel names it.
-std::string ownFolder()
-{
-    char self[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return {};
-    const std::string path(self, static_cast<std::size_t>(n));
-    return path.substr(0, path.rfind('/') + 1);
-}
 
 // Whether someone other than this user and root could have put a program under the name:
 // its folder or the file is another's, or others may write into them, as into a shared
