@@ -16,7 +16,7 @@ need_packages() {
 }
 
 # The packages every build needs.
-BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgl-dev libgmp-dev libgtest-dev libbenchmark-dev python3-dev)
+BUILD_PACKAGES=(cmake make g++ pkg-config gettext qt6-base-dev libgl-dev libgmp-dev libgtest-dev libbenchmark-dev python3-dev)
 
 # Configures and builds into the folder given, passing further cmake options on.
 build_into() {

@@ -590,6 +590,46 @@ TEST(CommandLine, HelpNamesEveryButtonAndVersionTheRelease)
     }
 }
 
+// The command line's own texts come in the user's language where a catalogue holds it,
+// English otherwise; the window's messages and the list's columns are the same in both.
+TEST(CommandLine, ItsOwnTextsInTheUsersLanguage)
+{
+    const std::filesystem::path program = ZORBATON_BINARY;
+    if (!std::filesystem::exists(program.parent_path() / "../share/locale/ru/LC_MESSAGES/zorbaton.mo"))
+        GTEST_SKIP() << "no catalogue was built (msgfmt, from the package gettext, is missing)";
+    TempDir dir;
+    putFile(dir / "bad", hex("03"));
+    putFile(dir / "p.gz4", Bytes{0});
+    const struct {
+        const char* args;
+        std::string english, russian;  // the start of what it says, on standard error or output
+    } cases[] = {
+        {"-x", "zorbaton: unknown option: -x\nTry 'zorbaton --help'.\n",
+         "zorbaton: неизвестный параметр: -x\nПодробнее: «zorbaton --help».\n"},
+        {"--help", "usage: zorbaton SUBCOMMAND [OPTIONS] [FILE]...\n",
+         "использование: zorbaton ПОДКОМАНДА [ПАРАМЕТРЫ] [ФАЙЛ]...\n"},
+        {"gzip2 -o x bad bad", "zorbaton: -o takes one file\n", "zorbaton: -o принимает один файл\n"},
+        {"gzip2 bad", "zorbaton: bad: 0-2\n", "zorbaton: bad: 0-2\n"},
+        {"ungzip4 -l p.gz4", "         compressed        uncompressed  ratio uncompressed_name\n",
+         "         compressed        uncompressed  ratio uncompressed_name\n"},
+    };
+    ::setenv("LC_ALL", "C.UTF-8", 1);  // which lets LANGUAGE choose
+    for (const bool russian : {false, true}) {
+        if (russian)
+            ::setenv("LANGUAGE", "ru", 1);
+        else
+            ::unsetenv("LANGUAGE");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.args) + (russian ? " in Russian" : " in English"));
+            const Outcome run = zorbaton(dir, c.args);
+            const std::string& said = run.err.empty() ? run.out : run.err;
+            EXPECT_EQ(said.substr(0, (russian ? c.russian : c.english).size()), russian ? c.russian : c.english);
+        }
+    }
+    ::unsetenv("LANGUAGE");
+    ::unsetenv("LC_ALL");
+}
+
 // The output's permission bits are the input's, never more than a replaced file had, and
 // 0666 under the umask from a stream; its times are the input's.
 TEST(CommandLine, ModesAndTimesOfOutputs)

@@ -49,26 +49,27 @@ int withStdoutChecked(int status, bool quiet = false)
 
 int usage(const std::string& what)
 {
-    std::fprintf(stderr, "zorbaton: %s\n%s\n", what.c_str(), textOf(Said::tryHelp));
+    std::fprintf(stderr, "zorbaton: %s\n%s\n", what.c_str(), said(Said::tryHelp));
     return usageError;
 }
 
 int help()
 {
-    std::fputs(textOf(Said::helpUsage), stdout);
+    std::fputs(said(Said::helpUsage), stdout);
+    const char* file = said(Said::helpFile);
     for (const char* command : {"gzip2", "ungzip2", "gzip3", "ungzip3", "gzip4", "ungzip4", "factorial"}) {
         const Operation& op = *operationNamed(command);
         std::string button = std::string("\"") + op.caption + "\"";
         button.append(16 - std::min<std::size_t>(shownWidth(button), 15), ' ');  // characters: the captions are UTF-8
         if (!op.onFile())
-            std::printf("  %-10s %s%s\n", op.command, button.c_str(), textOf(Said::helpFactorialDigits));
+            std::printf("  %-10s %s%s\n", op.command, button.c_str(), said(Said::helpFactorialDigits));
         else if (!op.restores())
-            std::printf("  %-10s %sFILE -> FILE%s\n", op.command, button.c_str(), op.file.outSuffix);
+            std::printf("  %-10s %s%s -> %s%s\n", op.command, button.c_str(), file, file, op.file.outSuffix);
         else
-            std::printf("  %-10s %sFILE%s%s -> FILE%s\n", op.command, button.c_str(), op.file.inSuffix,
-                        textOf(Said::helpOrFile), op.file.outSuffix);
+            std::printf("  %-10s %s%s%s%s -> %s%s\n", op.command, button.c_str(), file, op.file.inSuffix,
+                        said(Said::helpOrFile), file, op.file.outSuffix);
     }
-    std::fputs(textOf(Said::helpRest), stdout);
+    std::fputs(said(Said::helpRest), stdout);
     return withStdoutChecked(0);
 }
 
@@ -135,12 +136,12 @@ std::string refusal(const CommandOptions& o)
         toStdout += toStandardOutput(o, name);
         fromTerminal = fromTerminal || (name == "-" ? ::isatty(STDIN_FILENO) != 0 : isTerminal(name));
     }
-    if (toStdout > 1) return textOf(Said::joinedOutputs);
+    if (toStdout > 1) return said(Said::joinedOutputs);
     if (o.force || !o.op->onFile()) return {};  // the factorial's digits are text
     // Every output of a file operation is binary: a terminal would take its bytes as commands.
     if ((toStdout > 0 && ::isatty(STDOUT_FILENO) != 0) || (o.output && isTerminal(*o.output)))
-        return textOf(Said::binaryToTerminal);
-    if (fromTerminal && o.op->restores()) return textOf(Said::packedFromTerminal);
+        return said(Said::binaryToTerminal);
+    if (fromTerminal && o.op->restores()) return said(Said::packedFromTerminal);
     return {};
 }
 
@@ -150,18 +151,18 @@ bool isInput(const struct stat& st, const struct stat* input)
     return input != nullptr && st.st_dev == input->st_dev && st.st_ino == input->st_ino;
 }
 
-constexpr const char* itself = textOf(Said::isTheInput);
+const char* itself() { return said(Said::isTheInput); }
 
 // Standard output, unless it was closed when the program started: then what goes there
 // fails, rather than vanish into the /dev/null put in its place. Never the input itself,
 // which would read its own output back and grow without end (-c f.gz2 >> f.gz2).
 std::unique_ptr<Sink> standardOutput(const struct stat* input = nullptr, TerminalReports* reports = nullptr)
 {
-    constexpr const char* name = textOf(Said::standardOutput);
+    const char* name = said(Said::standardOutput);
     if (closedAtStart(STDOUT_FILENO)) return std::make_unique<FailedSink>(EBADF, name);
     struct stat st {};
     if (reports != nullptr && ::fstat(STDOUT_FILENO, &st) == 0 && isInput(st, input)) {
-        reports->say(name, itself);
+        reports->say(name, itself());
         return nullptr;
     }
     return std::make_unique<FdSink>(STDOUT_FILENO, false, name);
@@ -179,18 +180,18 @@ std::unique_ptr<Sink> outputFile(const std::string& path, const struct stat* inp
         reports.say(path, why);
         return nullptr;
     };
-    if (there && isInput(st, input)) return refused(itself);
+    if (there && isInput(st, input)) return refused(itself());
     if (o.output) {
         std::optional<int> fd = openDirect(path);
         if (!fd && standing && S_ISLNK(name.st_mode)) {
-            if (there && !o.force) return refused(textOf(Said::alreadyExists));
+            if (there && !o.force) return refused(said(Said::alreadyExists));
             fd = openThroughLink(path);
         }
         if (fd) {
             if (*fd < 0) return std::make_unique<FailedSink>(errno, path);
             if (::fstat(*fd, &st) == 0 && isInput(st, input)) {
                 ::close(*fd);
-                return refused(itself);
+                return refused(itself());
             }
             if (S_ISREG(st.st_mode)) {
                 // A file reached through a descriptor or a link is a file that stands. Where
@@ -203,7 +204,7 @@ std::unique_ptr<Sink> outputFile(const std::string& path, const struct stat* inp
                     return std::make_unique<FdSink>(*fd, true, path);
                 if (!o.force) {
                     ::close(*fd);
-                    return refused(textOf(Said::alreadyExists));
+                    return refused(said(Said::alreadyExists));
                 }
                 return std::make_unique<StagedSink>(*fd, path);
             }
@@ -211,7 +212,7 @@ std::unique_ptr<Sink> outputFile(const std::string& path, const struct stat* inp
         }
     }
     // A folder is never replaced, with -f or without: the output fails on it.
-    if (!o.force && standing && !S_ISDIR(name.st_mode)) return refused(textOf(Said::alreadyExists));
+    if (!o.force && standing && !S_ISDIR(name.st_mode)) return refused(said(Said::alreadyExists));
     if (held != nullptr) return held->sink(path, OutputRules{input, o.force});
     return std::make_unique<FileSink>(path, OutputRules{input, o.force});
 }
@@ -259,8 +260,8 @@ bool runOnFile(const CommandOptions& o, const std::string& name, TerminalReports
     });
     done = done && reports.clean();
     if (done && o.list) {
-        if (totals.files++ == 0) std::printf("%19s %19s  %s\n", textOf(Said::listCompressed), textOf(Said::listUncompressed),
-                                             textOf(Said::listRest));
+        if (totals.files++ == 0) std::printf("%19s %19s  %s\n", said(Said::listCompressed), said(Said::listUncompressed),
+                                             said(Said::listRest));
         listLine(packed, restored, names.standard ? name : names.base + op.file.outSuffix);
         totals.packed += packed;
         totals.restored += restored;
@@ -272,7 +273,7 @@ int factorial(const CommandOptions& o, TerminalReports& reports)
 {
     const std::string& arg = o.files.front();
     const std::optional<long long> n = wholeNumber(arg);
-    if (!n) return usage(textOf(Said::notAWholeNumber) + arg);
+    if (!n) return usage(said(Said::notAWholeNumber) + arg);
     reports.startFile(arg);
     if (!factorialInRange(*n)) {
         report(ZORBATON_OUT_OF_RANGE);
@@ -329,7 +330,7 @@ int runSubcommand(const CommandOptions& given)
             held->nameAll();
             if (held->failed()) status = 1;
         }
-        if (totals.files > 1) listLine(totals.packed, totals.restored, textOf(Said::listTotals));
+        if (totals.files > 1) listLine(totals.packed, totals.restored, said(Said::listTotals));
         if (o.list) status = withStdoutChecked(status, o.quiet);
     }
     setPlatform(previous);
@@ -346,9 +347,9 @@ std::optional<int> runCommandLine(int argc, char* argv[])
     if (first == "-h" || first == "--help") return help();
     if (first == "-V" || first == "--version") return version();
     const Operation* op = operationNamed(first.c_str());
-    if (op == nullptr && argc == 2 && windowOptionNeedsValue(first)) return usage(shownName(first) + textOf(Said::needsAValue));
+    if (op == nullptr && argc == 2 && windowOptionNeedsValue(first)) return usage(shownName(first) + said(Said::needsAValue));
     if (op == nullptr)
-        return usage((first.size() > 1 && first[0] == '-' ? textOf(Said::unknownOption) : textOf(Said::noSuchSubcommand)) +
+        return usage((first.size() > 1 && first[0] == '-' ? said(Said::unknownOption) : said(Said::noSuchSubcommand)) +
                      shownName(first));
     const auto options = readOptions(*op, argc, argv);
     if (const auto* why = std::get_if<std::string>(&options)) return usage(shownName(*why));

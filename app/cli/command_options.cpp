@@ -46,16 +46,16 @@ std::string conflicts(const CommandOptions& o)
     const Operation& op = *o.op;
     if (o.help || o.version) return {};
     if (!op.onFile()) {
-        if (o.toStdout || o.test || o.list) return textOf(Said::factorialOptions);
-        return o.files.size() == 1 ? "" : textOf(Said::factorialOneNumber);
+        if (o.toStdout || o.test || o.list) return said(Said::factorialOptions);
+        return o.files.size() == 1 ? "" : said(Said::factorialOneNumber);
     }
-    if ((o.test || o.list) && !op.restores()) return textOf(Said::restoringOnly) + std::string(op.command);
-    if (o.test && o.list) return textOf(Said::testOrList);
-    if (o.toStdout && (o.test || o.list)) return textOf(Said::testOrListNoStdout);
-    if (o.output && (o.toStdout || o.test || o.list)) return textOf(Said::outputAlone);
-    if (o.output && o.files.size() > 1) return textOf(Said::outputOneFile);
+    if ((o.test || o.list) && !op.restores()) return said(Said::restoringOnly) + std::string(op.command);
+    if (o.test && o.list) return said(Said::testOrList);
+    if (o.toStdout && (o.test || o.list)) return said(Said::testOrListNoStdout);
+    if (o.output && (o.toStdout || o.test || o.list)) return said(Said::outputAlone);
+    if (o.output && o.files.size() > 1) return said(Said::outputOneFile);
     for (const std::string& f : o.files)
-        if (f.empty()) return textOf(Said::emptyName);
+        if (f.empty()) return said(Said::emptyName);
     return {};
 }
 
@@ -67,7 +67,7 @@ std::optional<unsigned> threadCount(const std::string& s)
     return static_cast<unsigned>(std::min(std::stoull(s), 1ULL << 20));
 }
 
-constexpr const char* threadsNeed = textOf(Said::threadsNeed);
+const char* threadsNeed() { return said(Said::threadsNeed); }
 
 }  // namespace
 
@@ -99,18 +99,18 @@ std::variant<CommandOptions, std::string> readOptions(const Operation& op, int a
                 } else if (a.size() == 8 && i + 1 < argc) {
                     o.output = argv[++i];
                 } else {
-                    return std::string(textOf(Said::longOutputNeedsFile));
+                    return std::string(said(Said::longOutputNeedsFile));
                 }
             } else if (name == "threads") {
                 const bool joined = a.size() > 9 && a[9] == '=';
-                if (!joined && (a.size() != 9 || i + 1 == argc)) return std::string(threadsNeed);
+                if (!joined && (a.size() != 9 || i + 1 == argc)) return std::string(threadsNeed());
                 const std::optional<unsigned> t = threadCount(joined ? a.substr(10) : argv[++i]);
-                if (!t) return std::string(threadsNeed);
+                if (!t) return std::string(threadsNeed());
                 o.threads = *t;
             } else if (const Flag* f = flagOf('\0', name.c_str()); f != nullptr && a.find('=') == std::string::npos) {
                 set(o, *f);
             } else {
-                return textOf(Said::unknownOption) + a;
+                return said(Said::unknownOption) + a;
             }
         } else {
             for (std::size_t j = 1; j < a.size(); ++j) {
@@ -120,25 +120,25 @@ std::variant<CommandOptions, std::string> readOptions(const Operation& op, int a
                     } else if (i + 1 < argc) {
                         o.output = argv[++i];
                     } else {
-                        return std::string(textOf(Said::outputNeedsFile));
+                        return std::string(said(Said::outputNeedsFile));
                     }
                     break;
                 }
                 if (a[j] == 'T') {  // its count likewise
                     const bool joined = j + 1 < a.size();
-                    if (!joined && i + 1 == argc) return std::string(threadsNeed);
+                    if (!joined && i + 1 == argc) return std::string(threadsNeed());
                     const std::optional<unsigned> t = threadCount(joined ? a.substr(j + 1) : argv[++i]);
-                    if (!t) return std::string(threadsNeed);
+                    if (!t) return std::string(threadsNeed());
                     o.threads = *t;
                     break;
                 }
                 const Flag* f = flagOf(a[j], nullptr);
-                if (f == nullptr) return textOf(Said::unknownOption) + std::string("-") + a[j];
+                if (f == nullptr) return said(Said::unknownOption) + std::string("-") + a[j];
                 set(o, *f);
             }
         }
     }
-    if (o.output && o.output->empty()) return std::string(textOf(Said::outputNeedsFile));
+    if (o.output && o.output->empty()) return std::string(said(Said::outputNeedsFile));
     if (std::string why = conflicts(o); !why.empty()) return why;
     return o;
 }

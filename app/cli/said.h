@@ -3,7 +3,9 @@
 // as app/shared/messages.h holds the window's. The library's statuses and the window's
 // messages bring their own texts; these are the command line's alone: its usage, its
 // help, what it says of a wrong command line and of the window it starts. A text that
-// goes before a name or a reason ends in ": ".
+// goes before a name or a reason ends in ": ". They are English; said() gives them in the
+// user's language where po/ holds it.
+#include <string>
 
 namespace Module1 {
 
@@ -12,6 +14,7 @@ enum class Said {
     helpUsage,            // the help: its usage lines, then a line for each subcommand
     helpFactorialDigits,  // the factorial's line, after its subcommand and button
     helpOrFile,           // a restoring line's input, after the packed file's suffix
+    helpFile,             // a file in the help's lines
     helpRest,             // the help: the options, the messages, the exit statuses
     joinedOutputs,        // -c with more than one packed output
     binaryToTerminal,
@@ -39,7 +42,7 @@ enum class Said {
     listCompressed,       // the list's columns
     listUncompressed,
     listRest,
-    listTotals,
+    listTotals,  // the last: said_test reads every text up to it
 };
 
 constexpr const char* textOf(Said s)
@@ -53,6 +56,7 @@ constexpr const char* textOf(Said s)
                "Each subcommand does what its button in the window does:\n";
     case Said::helpFactorialDigits: return "N -> the digits of N!";
     case Said::helpOrFile: return " (or FILE)";
+    case Said::helpFile: return "FILE";
     case Said::helpRest:
         return "\nWith no FILE, or with -, standard input goes to standard output. The input is\n"
                "always kept, and an existing output is replaced only with -f.\n\n"
@@ -105,5 +109,15 @@ constexpr const char* textOf(Said s)
     }
     return "";
 }
+
+// The text in the user's language, by the catalogue of the command line's texts; textOf's
+// where there is none. The list's columns stay as they are, for the programs that read them.
+const char* said(Said s);
+
+// Takes the user's language for the command line's texts and the system's reasons, from
+// the catalogues in the folder 'locales', as gettext finds them (LANGUAGE, LC_ALL,
+// LC_MESSAGES, LANG). Only the characters and the messages follow the locale: numbers are
+// written as they always are.
+void speakTheUsersLanguage(const std::string& locales);
 
 }  // namespace Module1

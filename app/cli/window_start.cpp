@@ -47,9 +47,9 @@ int startWindow(int argc, char* argv[])
         if (errno != ENOENT) error = errno;
     }
     if (error == ENOENT) {
-        std::fprintf(stderr, "zorbaton: %s\n", Module1::textOf(Module1::Said::windowMissing));
+        std::fprintf(stderr, "zorbaton: %s\n", Module1::said(Module1::Said::windowMissing));
     } else {
-        std::fprintf(stderr, "zorbaton: %s%s\n", Module1::textOf(Module1::Said::windowFails), std::strerror(error));
+        std::fprintf(stderr, "zorbaton: %s%s\n", Module1::said(Module1::Said::windowFails), std::strerror(error));
     }
     return 1;
 }
