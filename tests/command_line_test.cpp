@@ -590,6 +590,42 @@ TEST(CommandLine, HelpNamesEveryButtonAndVersionTheRelease)
     }
 }
 
+// What the README says of the command line, held to what it does: each claim, as the
+// README words it (its lines run on as one), with a command that shows it.
+TEST(CommandLine, TheReadmesClaimsHold)
+{
+    std::ifstream file(ZORBATON_README);
+    std::string readme;
+    for (std::string word; file >> word;) readme += word + " ";
+    TempDir dir;
+    putFile(dir / "t", hex("00 01 02"));
+    putFile(dir / "bad", hex("03"));
+    putFile(dir / "d.gz2", hex("0A"));  // no terminator
+    const struct {
+        const char* claim;
+        const char* args;
+        int status;
+        const char* made;  // a file the command writes, or none
+    } cases[] = {
+        {"The exit status is 0 when every file ended in \"ok\" with nothing else,", "gzip2 t", 0, "t.gz2"},
+        {"1 otherwise (also after \"архив поврежден\", whose \".out\" is still written),", "ungzip2 d.gz2", 1, "d.out"},
+        {"1 otherwise", "gzip2 bad t", 1, nullptr},
+        {"and 2 for a wrong command line.", "gzip2 -x t", 2, nullptr},
+        {"zorbaton ungzip2 a.gz2 # a.out (so does: zorbaton ungzip2 a)", "ungzip2 -f t", 0, "t.out"},
+        {"zorbaton ungzip2 -t *.gz2 # -t, --test: restores into nothing; 1 and the message for damage it finds",
+         "ungzip2 -t d.gz2", 1, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.claim);
+        EXPECT_NE(readme.find(c.claim), std::string::npos) << "the README says it no more";
+        const Outcome run = zorbaton(dir, c.args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (c.made != nullptr) {
+            EXPECT_TRUE(std::filesystem::exists(dir / c.made));
+        }
+    }
+}
+
 // The command line's own texts come in the user's language where a catalogue holds it,
 // English otherwise; the window's messages and the list's columns are the same in both.
 TEST(CommandLine, ItsOwnTextsInTheUsersLanguage)
