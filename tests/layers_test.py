@@ -48,6 +48,20 @@ def files_of(folder):
             yield folder + entry
 
 
+def includes():
+    """Every include of the table's folders: (folder, folders it may include from, file,
+    name included)."""
+    for folders, allowed in table():
+        for folder in folders:
+            if not os.path.isdir(os.path.join(ROOT, folder)):
+                continue
+            files = files_of("lib/python/src/" if folder == "lib/python/" else folder)
+            for path in files:
+                with open(os.path.join(ROOT, path), encoding="utf-8") as f:
+                    for name in INCLUDE.findall(f.read()):
+                        yield folder, allowed, path, name
+
+
 class Layers(unittest.TestCase):
     def test_the_table_names_every_folder_of_code(self):
         named = {f for folders, _ in table() for f in folders}
@@ -57,34 +71,17 @@ class Layers(unittest.TestCase):
 
     def test_every_include_follows_the_table(self):
         crossings = []
-        for folders, allowed in table():
-            for folder in folders:
-                if not os.path.isdir(os.path.join(ROOT, folder)):
-                    continue
-                files = list(files_of(folder))
-                if folder == "lib/python/":
-                    files = list(files_of("lib/python/src/"))
-                for path in files:
-                    with open(os.path.join(ROOT, path), encoding="utf-8") as f:
-                        for name in INCLUDE.findall(f.read()):
-                            target = folder_of(name, folder)
-                            if target != folder and target not in allowed:
-                                crossings.append("%s includes %s (%s)" % (path, name, target))
+        for folder, allowed, path, name in includes():
+            target = folder_of(name, folder)
+            if target != folder and target not in allowed:
+                crossings.append("%s includes %s (%s)" % (path, name, target))
         self.assertEqual(crossings, [])
 
     def test_the_switches_of_tests_are_reached_by_tests_alone(self):
         # A layer's test_switches.h: its own code defines them, tests turn them, and no
         # other code may lean on a switch.
-        reached = []
-        for folders, _ in table():
-            for folder in folders:
-                if not os.path.isdir(os.path.join(ROOT, folder)):
-                    continue
-                for path in files_of(folder):
-                    with open(os.path.join(ROOT, path), encoding="utf-8") as f:
-                        for name in INCLUDE.findall(f.read()):
-                            if name.endswith("test_switches.h") and folder_of(name, folder) != folder:
-                                reached.append("%s includes %s" % (path, name))
+        reached = ["%s includes %s" % (path, name) for folder, _, path, name in includes()
+                   if name.endswith("test_switches.h") and folder_of(name, folder) != folder]
         self.assertEqual(reached, [])
 
 
