@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/cores.h"
+#include "base/left_work.h"
 #include "formats/codec.h"
 #include "longnum/factorial.h"
 #include "support/memory_output.h"
@@ -163,7 +164,8 @@ TEST(RunPolled, EndsWithItsWorkPollsWhileItRunsAndGivesUp)
     EXPECT_FALSE(runPolled([released, ended] { released.wait(); ended->set_value(); }, [] { return false; },
                            std::chrono::milliseconds(1)));
     letGo->set_value();
-    EXPECT_EQ(workEnded.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+    ASSERT_EQ(workEnded.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+    LeftWork::here().joinAll();  // what the library's end does; this test holds the inside alone
 
     EXPECT_THROW(runPolled([] { throw std::runtime_error("thrown"); }, [] { return true; }, std::chrono::hours(1)),
                  std::runtime_error);
