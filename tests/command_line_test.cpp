@@ -253,6 +253,22 @@ Bytes packedBlockOf5()
 
 }  // namespace
 
+// Devices of the test's own in dir, each by its name there, where they can be made (as
+// root, who could replace the machine's); the machine's otherwise, which a user cannot
+// replace. "{null}" and "{full}" in text become their names.
+static std::string withDevices(const TempDir& dir, std::string text)
+{
+    for (const char* device : {"null", "full"}) {
+        const std::string mark = std::string("{") + device + "}", system = std::string("/dev/") + device;
+        for (std::size_t at; (at = text.find(mark)) != std::string::npos;) {
+            struct stat st {};
+            const bool made = (::lstat((dir / device).c_str(), &st) == 0 && S_ISCHR(st.st_mode)) || ownDevice(dir, system) != system;
+            text.replace(at, mark.size(), made ? std::string(device) : system);
+        }
+    }
+    return text;
+}
+
 TEST(CommandLine, EachCaseAsTheWindowWouldHaveIt)
 {
     // Names for descriptors make nothing beside them; a file left by an older build stays out of it.
@@ -323,7 +339,7 @@ TEST(CommandLine, EachCaseAsTheWindowWouldHaveIt)
          {{"same", hex("01")}, {"one.gz2", hex("03")}}},
         {"-o keeps an existing file", "gzip2 -o old.gz2 t", "", 1, "zorbaton: old.gz2: already exists; -f replaces it\n", "",
          {{"old.gz2", hex("FF FF")}}},
-        {"-o onto a device", "gzip2 -o /dev/null t", "", 0, "", "", {{"t.gz2", absent}}},
+        {"-o onto a device", "gzip2 -o {null} t", "", 0, "", "", {{"t.gz2", absent}}},
         {"a leading + in the number", "factorial +5", "", 0, "", "120\n", {}},
         {"a name for a descriptor", "gzip2 /proc/self/fd/0", text(hex("00 01 02 01")), 0, "", text(hex("66")), {}},
         {"-t over several streams", "ungzip2 -t /dev/fd/3 /dev/fd/4 3<p.gz2 4<damaged.gz2", "", 1,
@@ -352,8 +368,8 @@ TEST(CommandLine, EachCaseAsTheWindowWouldHaveIt)
          "zorbaton: (standard output): is the input; it is never replaced by its own output\n", "", {{"p.gz2", hex("66")}}},
         {"nor from standard input", "gzip2 < one >> one", "", 1,
          "zorbaton: (standard output): is the input; it is never replaced by its own output\n", "", {{"one", hex("01")}}},
-        {"the reason of a full disk", "gzip2 -o /dev/full t", "", 1,
-         "zorbaton: /dev/full: ошибка записи файла: No space left on device\n", "", {}},
+        {"the reason of a full disk", "gzip2 -o {full} t", "", 1,
+         "zorbaton: {full}: ошибка записи файла: No space left on device\n", "", {}},
         {"a failed write names the output", "gzip2 -o nowhere/x t", "", 1,
          "zorbaton: nowhere/x: ошибка записи файла: No such file or directory\n", "", {}},
         {"-t on a sound file", "ungzip2 -t p", "", 0, "", "", {{"p.out", absent}}},
@@ -412,9 +428,16 @@ TEST(CommandLine, EachCaseAsTheWindowWouldHaveIt)
         putFile(dir / "same", hex("01"));
         std::filesystem::create_hard_link(dir / "same", dir / "same.gz2");
         putFile(dir / "log", hex("FF"));
-        const Outcome run = zorbaton(dir, c.args, c.input);
+        // A slip that replaced a device harms only the test's own.
+        const Outcome run = zorbaton(dir, withDevices(dir, c.args), c.input);
+        for (const char* device : {"null", "full"}) {
+            struct stat st {};
+            if (::lstat((dir / device).c_str(), &st) == 0) {
+                EXPECT_TRUE(S_ISCHR(st.st_mode)) << device << " is no device now";
+            }
+        }
         EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.err, withDevices(dir, c.err));
         EXPECT_EQ(run.out, c.out);
         for (const auto& [file, bytes] : c.files) {
             if (bytes)
@@ -923,15 +946,15 @@ TEST(CommandLine, StopsReadingOnceTheAnswerIsKnown)
         {"gzip3 -c", Bytes(600, 1), "zorbaton: -: нужен блок из 256 слов\n"},
         {"gzip4 -c", Bytes(300, 1), "zorbaton: -: нужна перестановка 0..255\n"},
         {"gzip2 -c", hex("00 01 03 02"), "zorbaton: -: 0-2\n"},
-        {"gzip2 -o /dev/full", ternary, "zorbaton: /dev/full: ошибка записи файла: No space left on device\n"},
+        {"gzip2 -o {full}", ternary, "zorbaton: {full}: ошибка записи файла: No space left on device\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
         TempDir dir;
-        const Held run = withInputHeldOpen(dir, std::string(c.args) + " >/dev/null", c.input);
+        const Held run = withInputHeldOpen(dir, withDevices(dir, c.args) + " >/dev/null", c.input);
         EXPECT_TRUE(run.ended) << "it waited for the end of its input";
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.err, withDevices(dir, c.err));
     }
 }
 
