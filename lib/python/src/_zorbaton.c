@@ -16,12 +16,11 @@
 
 #include <zorbaton.h>
 
-/* What one load of the module made. */
+/* What one load of the module made and raises: its stream types are reached through the
+   module, which holds them. */
 typedef struct {
     PyObject* error;   /* zorbaton.Error(code) */
     PyObject* damaged; /* zorbaton.Damaged(data), an Error */
-    PyObject* packer;
-    PyObject* restorer;
 } module_state;
 
 static struct PyModuleDef module;
@@ -851,15 +850,17 @@ static PyType_Spec restorer_spec = {"zorbaton.Restorer", sizeof(Stream), 0,
 
 /* ---- the exceptions: Error(code), and Damaged(data), an Error ---- */
 
+/* A status's name without ZORBATON_: Error.status, and the module's constant of it. */
+static const char* short_name(int code) { return zorbaton_status_name((zorbaton_status)code) + strlen("ZORBATON_"); }
+
 /* Sets code, status and the message as the exception's one argument, so that str() is
    the text the window shows. */
 static int error_fill(PyObject* self, int code)
 {
-    const char* name = zorbaton_status_name((zorbaton_status)code);
     PyObject *code_obj, *status, *args;
     int failed;
     code_obj = PyLong_FromLong(code);
-    status = PyUnicode_FromString(name + strlen("ZORBATON_"));
+    status = PyUnicode_FromString(short_name(code));
     args = Py_BuildValue("(s)", zorbaton_message((zorbaton_status)code));
     failed = code_obj == NULL || status == NULL || args == NULL || PyObject_SetAttrString(self, "code", code_obj) < 0 ||
              PyObject_SetAttrString(self, "status", status) < 0 ||
@@ -994,15 +995,23 @@ static int add_statuses(PyObject* m)
 {
     int k;
     for (k = 0; strcmp(zorbaton_status_name((zorbaton_status)k), "ZORBATON_UNKNOWN") != 0; ++k)
-        if (PyModule_AddIntConstant(m, zorbaton_status_name((zorbaton_status)k) + strlen("ZORBATON_"), k) < 0) return -1;
+        if (PyModule_AddIntConstant(m, short_name(k), k) < 0) return -1;
     return 0;
 }
 
-static PyObject* add_type(PyObject* m, PyType_Spec* spec, PyObject* base)
+/* A type made from its shape, under its own name in the module; the new reference, or NULL. */
+static PyObject* add_type(PyObject* m, PyType_Spec* shape, PyObject* base)
 {
-    PyObject* type = PyType_FromModuleAndSpec(m, spec, base);
-    if (type != NULL && PyModule_AddObjectRef(m, strchr(spec->name, '.') + 1, type) < 0) Py_CLEAR(type);
+    PyObject* type = PyType_FromModuleAndSpec(m, shape, base);
+    if (type != NULL && PyModule_AddObjectRef(m, strchr(shape->name, '.') + 1, type) < 0) Py_CLEAR(type);
     return type;
+}
+
+static int add_stream_type(PyObject* m, PyType_Spec* shape)
+{
+    PyObject* type = add_type(m, shape, NULL);
+    Py_XDECREF(type);  /* the module holds it */
+    return type != NULL ? 0 : -1;
 }
 
 static int module_exec(PyObject* m)
@@ -1010,9 +1019,8 @@ static int module_exec(PyObject* m)
     module_state* st = state_of(m);
     main_thread = main_thread_ident();
     if ((st->error = add_type(m, &error_spec, PyExc_Exception)) == NULL ||
-        (st->damaged = add_type(m, &damaged_spec, st->error)) == NULL ||
-        (st->packer = add_type(m, &packer_spec, NULL)) == NULL ||
-        (st->restorer = add_type(m, &restorer_spec, NULL)) == NULL || add_statuses(m) < 0 ||
+        (st->damaged = add_type(m, &damaged_spec, st->error)) == NULL || add_stream_type(m, &packer_spec) < 0 ||
+        add_stream_type(m, &restorer_spec) < 0 || add_statuses(m) < 0 ||
         PyModule_AddStringConstant(m, "__version__", ZORBATON_VERSION_STRING) < 0 ||
         PyModule_AddIntConstant(m, "FACTORIAL_MAX", ZORBATON_FACTORIAL_MAX) < 0)
         return -1;
@@ -1024,8 +1032,6 @@ static int module_traverse(PyObject* m, visitproc visit, void* arg)
     module_state* st = state_of(m);
     Py_VISIT(st->error);
     Py_VISIT(st->damaged);
-    Py_VISIT(st->packer);
-    Py_VISIT(st->restorer);
     return 0;
 }
 
@@ -1034,8 +1040,6 @@ static int module_clear(PyObject* m)
     module_state* st = state_of(m);
     Py_CLEAR(st->error);
     Py_CLEAR(st->damaged);
-    Py_CLEAR(st->packer);
-    Py_CLEAR(st->restorer);
     return 0;
 }
 
