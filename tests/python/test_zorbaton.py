@@ -401,9 +401,9 @@ class Errors(unittest.TestCase):
         # A second module object from the same file, as a second interpreter would have:
         # its exceptions and streams are its own, and raising one touches no other's.
         import importlib.util
-        spec = importlib.util.find_spec("zorbaton._zorbaton")
-        again = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(again)
+        found = importlib.util.find_spec("zorbaton._zorbaton")
+        again = importlib.util.module_from_spec(found)
+        found.loader.exec_module(again)
         self.assertIsNot(again.Error, zorbaton.Error)
         self.assertTrue(issubclass(again.Damaged, again.Error))
         for module in (again, zorbaton):
