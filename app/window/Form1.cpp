@@ -25,7 +25,8 @@ constexpr int fontPoints = 8;
 
 int pixels(int twips) { return twips / twipsPerPixel; }
 
-// What a screen reader says of a text box: what it holds, from the operations that read it.
+// What a screen reader says of a text box: what it holds, from the operations that read
+// it; nothing for a box that no operation reads.
 QString boxName(ControlId box)
 {
     QString captions;
@@ -35,7 +36,7 @@ QString boxName(ControlId box)
         if (!op.onFile()) return "n for the factorial";
         captions += (captions.isEmpty() ? "" : " and ") + QString::fromUtf8(op.caption);
     }
-    return "file for " + captions;
+    return captions.isEmpty() ? QString() : "file for " + captions;
 }
 
 }  // namespace
@@ -86,8 +87,10 @@ QLineEdit* Form1::Text3() const { return widget<QLineEdit>(ControlId::Text3); }
 
 void Form1::nameControls()
 {
-    for (const Control& c : controls)
-        if (c.runs != nullptr) box(c.reads)->setAccessibleName(boxName(c.reads));
+    for (const Control& c : controls) {
+        if (c.kind != ControlKind::TextBox) continue;
+        if (const QString name = boxName(c.id); !name.isEmpty()) box(c.id)->setAccessibleName(name);
+    }
     Text3()->setAccessibleName("largest plotted value");
     Picture1()->setAccessibleName("plot of sorted values");
 }
