@@ -46,9 +46,10 @@ static void awaitPolls(void)
 
 static void note(const char* what)
 {
-    if (strncmp(what, "rename", 6) != 0) awaitPolls();
+    const int syncs = strncmp(what, "rename", 6) != 0;  /* puts something on the disk */
     const char* log = getenv("ZORBATON_SYNC_LOG");
-    if (getenv("ZORBATON_SYNC_KILL") != NULL && strncmp(what, "rename", 6) != 0) kill(getpid(), SIGKILL);
+    if (syncs) awaitPolls();
+    if (syncs && getenv("ZORBATON_SYNC_KILL") != NULL) kill(getpid(), SIGKILL);
     if (log == NULL) return;
     const int fd = open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return;
