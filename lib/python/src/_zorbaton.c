@@ -843,9 +843,9 @@ static PyType_Slot restorer_slots[] = {
     {Py_tp_dealloc, (void*)stream_dealloc}, {Py_tp_methods, stream_methods}, {Py_tp_getset, stream_getset},
     {0, NULL},
 };
-static PyType_Spec packer_spec = {"zorbaton.Packer", sizeof(Stream), 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE,
+static PyType_Spec packer_shape = {"zorbaton.Packer", sizeof(Stream), 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE,
                                   packer_slots};
-static PyType_Spec restorer_spec = {"zorbaton.Restorer", sizeof(Stream), 0,
+static PyType_Spec restorer_shape = {"zorbaton.Restorer", sizeof(Stream), 0,
                                     Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE, restorer_slots};
 
 /* ---- the exceptions: Error(code), and Damaged(data), an Error ---- */
@@ -924,8 +924,8 @@ static PyType_Slot error_slots[] = {
 static PyType_Slot damaged_slots[] = {
     {Py_tp_doc, (void*)damaged_doc}, {Py_tp_init, (void*)damaged_init}, {Py_tp_methods, damaged_methods}, {0, NULL}};
 /* Size 0: an exception's own, with its __dict__ for the attributes. */
-static PyType_Spec error_spec = {"zorbaton.Error", 0, 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE, error_slots};
-static PyType_Spec damaged_spec = {"zorbaton.Damaged", 0, 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE,
+static PyType_Spec error_shape = {"zorbaton.Error", 0, 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE, error_slots};
+static PyType_Spec damaged_shape = {"zorbaton.Damaged", 0, 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE,
                                    damaged_slots};
 
 /* ---- the module ---- */
@@ -1018,9 +1018,9 @@ static int module_exec(PyObject* m)
 {
     module_state* st = state_of(m);
     main_thread = main_thread_ident();
-    if ((st->error = add_type(m, &error_spec, PyExc_Exception)) == NULL ||
-        (st->damaged = add_type(m, &damaged_spec, st->error)) == NULL || add_stream_type(m, &packer_spec) < 0 ||
-        add_stream_type(m, &restorer_spec) < 0 || add_statuses(m) < 0 ||
+    if ((st->error = add_type(m, &error_shape, PyExc_Exception)) == NULL ||
+        (st->damaged = add_type(m, &damaged_shape, st->error)) == NULL || add_stream_type(m, &packer_shape) < 0 ||
+        add_stream_type(m, &restorer_shape) < 0 || add_statuses(m) < 0 ||
         PyModule_AddStringConstant(m, "__version__", ZORBATON_VERSION_STRING) < 0 ||
         PyModule_AddIntConstant(m, "FACTORIAL_MAX", ZORBATON_FACTORIAL_MAX) < 0)
         return -1;
