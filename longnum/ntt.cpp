@@ -1,0 +1,254 @@
+#include "longnum/ntt.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "base/cores.h"
+#include "base/pages.h"
+
+namespace Module1 {
+
+namespace {
+
+using u32 = std::uint32_t;
+using u64 = std::uint64_t;
+__extension__ using u128 = unsigned __int128;
+
+static_assert(GMP_NUMB_BITS == 64, "the transforms take 64-bit limbs");
+
+// Primes k 2^23 + 1 below 2^30 (so that 4p < 2^32 leaves the butterflies room), each with
+// a generator of its multiplicative group. Their product, about 2^89.4, is above every
+// coefficient of a transform of 2^23 values: 2^22 products of two halves, each below 2^64.
+struct Prime {
+    u32 p, generator;
+};
+constexpr Prime primes[3] = {{0x3b800001, 3}, {0x35800001, 3}, {0x34800001, 26}};
+constexpr unsigned mostLogLength = 23;
+
+constexpr u64 P0 = primes[0].p, P1 = primes[1].p, P2 = primes[2].p;
+
+// Plain arithmetic mod p, for the tables: their count is a small part of the work's.
+constexpr u32 mulMod(u32 x, u32 y, u32 p) { return static_cast<u32>(static_cast<u64>(x) * y % p); }
+constexpr u32 power(u32 x, u64 e, u32 p)
+{
+    u32 r = 1;
+    for (; e != 0; e >>= 1, x = mulMod(x, x, p))
+        if (e & 1) r = mulMod(r, x, p);
+    return r;
+}
+constexpr u32 inverse(u64 x, u64 p) { return power(static_cast<u32>(x), p - 2, static_cast<u32>(p)); }
+constexpr u32 montgomeryForm(u64 x, u64 p) { return static_cast<u32>((static_cast<u64>(x) << 32) % p); }
+
+constexpr u32 negInverse(u32 p)
+{
+    u32 x = p;  // right in its low 3 bits; each step doubles them
+    for (int k = 0; k < 4; ++k) x *= 2 - p * x;
+    return 0 - x;
+}
+
+// x y / 2^32 mod p, for x and y below p: below p.
+u32 montgomeryMul(u32 x, u32 y, u32 p, u32 negInv)
+{
+    const u64 t = static_cast<u64>(x) * y;
+    const u32 q = static_cast<u32>(t) * negInv;
+    const u32 r = static_cast<u32>((t + static_cast<u64>(q) * p) >> 32);
+    return r >= p ? r - p : r;
+}
+
+std::size_t bitReversed(std::size_t x, unsigned bits)
+{
+    std::size_t r = 0;
+    for (unsigned k = 0; k < bits; ++k, x >>= 1) r = (r << 1) | (x & 1);
+    return r;
+}
+
+// The part's share of count items, in parts of like size.
+std::pair<std::size_t, std::size_t> share(std::size_t count, unsigned part, unsigned parts)
+{
+    return {count * part / parts, count * (part + 1) / parts};
+}
+
+// count items in parts of like size on the budget's threads, each part a run of them.
+template <class Work>
+void shared(Cores& cores, std::size_t count, const Work& work)
+{
+    const unsigned parts = static_cast<unsigned>(std::min<std::size_t>(cores.parts(), count));
+    cores.run(parts, [&](unsigned part) {
+        const auto [from, to] = share(count, part, parts);
+        work(from, to);
+    });
+}
+
+// w[n / 2 + j] = root^j for j < n / 2, then each shorter stage's: a root of order l is
+// the square of one of order 2l, every second of the longer stage's.
+std::vector<u32> rootsOfStages(u32 root, std::size_t n, u32 p)
+{
+    std::vector<u32> w(std::max<std::size_t>(n, 2));
+    const u32 negInv = negInverse(p), rootM = montgomeryForm(root, p);
+    u32 x = montgomeryForm(1, p);
+    for (std::size_t j = 0; j < n / 2; ++j, x = montgomeryMul(x, rootM, p, negInv)) w[n / 2 + j] = x;
+    for (std::size_t length = n / 2; length >= 2; length /= 2)
+        for (std::size_t j = 0; j < length / 2; ++j) w[length / 2 + j] = w[length + 2 * j];
+    return w;
+}
+
+// One prime's tables for one direction: root of order rows columns.
+class Tables {
+public:
+    Tables(u32 p, u32 root, unsigned logRows, unsigned logColumns, Cores& cores)
+    {
+        const std::size_t rows = std::size_t{1} << logRows, columns = std::size_t{1} << logColumns, groups = columns / 16;
+        colRoots_ = rootsOfStages(power(root, columns, p), rows, p);
+        rowRoots_ = rootsOfStages(power(root, rows, p), columns, p);
+        twiddleBase_.resize(16 * rows);
+        twiddleStep_.resize(rows * groups);
+        const u32 negInv = negInverse(p), one = montgomeryForm(1, p);
+        // The value in row r has left the columns' transforms as frequency k = r bit
+        // reversed, and is multiplied by root^(k c) in column c.
+        shared(cores, rows, [&](std::size_t from, std::size_t to) {
+            for (std::size_t r = from; r < to; ++r) {
+                const u32 base = power(root, bitReversed(r, logRows), p);
+                const u32 baseM = montgomeryForm(base, p), stepM = montgomeryForm(power(base, 16, p), p);
+                u32 x = one;
+                for (std::size_t c = 0; c < 16; ++c, x = montgomeryMul(x, baseM, p, negInv)) twiddleBase_[16 * r + c] = x;
+                x = one;
+                for (std::size_t g = 0; g < groups; ++g, x = montgomeryMul(x, stepM, p, negInv)) twiddleStep_[r * groups + g] = x;
+            }
+        });
+        plan_ = {p, negInverse(p), rows, columns, columns + 16, colRoots_.data(), rowRoots_.data(), twiddleBase_.data(),
+                 twiddleStep_.data()};
+    }
+    const NttPlan& plan() const { return plan_; }
+
+private:
+    std::vector<u32> colRoots_, rowRoots_, twiddleBase_, twiddleStep_;
+    NttPlan plan_;
+};
+
+// x = the 32-bit halves of a[0, na) as residues below 2p, and zeros, row by row.
+void residues(const NttPlan& plan, const mp_limb_t* a, std::size_t na, u32* x, Cores& cores)
+{
+    const u32 twoP = 2 * plan.p;
+    const auto below2p = [twoP](u32 v) {
+        v = std::min(v, v - twoP);  // below 2^32 < 5p: twice past 2p at most
+        return std::min(v, v - twoP);
+    };
+    const std::size_t limbsInRow = plan.columns / 2;
+    shared(cores, plan.rows, [&](std::size_t from, std::size_t to) {
+        for (std::size_t r = from; r < to; ++r) {
+            u32* row = x + r * plan.pitch;
+            const std::size_t first = r * limbsInRow, limbs = first < na ? std::min(limbsInRow, na - first) : 0;
+            for (std::size_t i = 0; i < limbs; ++i) {
+                row[2 * i] = below2p(static_cast<u32>(a[first + i]));
+                row[2 * i + 1] = below2p(static_cast<u32>(a[first + i] >> 32));
+            }
+            std::fill(row + 2 * limbs, row + plan.columns, u32{0});
+        }
+    });
+}
+
+const NttGarner garner = {{primes[0].p, primes[1].p, primes[2].p},
+                          {negInverse(primes[0].p), negInverse(primes[1].p), negInverse(primes[2].p)},
+                          montgomeryForm(inverse(P0 % P1, P1), P1), montgomeryForm(P0 % P2, P2),
+                          montgomeryForm(inverse(P0 * P1 % P2, P2), P2)};
+
+// rp[0, limbs) from the coefficients, count of them, two to a limb, each v0 + v1 p0 +
+// v2 p0 p1 from Garner's digits; in parts whose carries are added once all are written.
+void join(u32* const v[3], const NttPlan& plan, std::size_t count, mp_limb_t* rp, std::size_t limbs, Cores& cores)
+{
+    const unsigned parts = static_cast<unsigned>(std::min<std::size_t>(cores.parts(), limbs));
+    std::unique_ptr<u128[]> carries(new u128[parts]);
+    cores.run(parts, [&](unsigned part) {
+        const auto [from, to] = share(limbs, part, parts);
+        u128 carry = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            u32 half[2];
+            for (std::size_t k = 0; k < 2; ++k) {
+                const std::size_t n = 2 * i + k, at = (n / plan.columns) * plan.pitch + n % plan.columns;
+                if (n < count) carry += v[0][at] + static_cast<u64>(v[1][at]) * P0 + static_cast<u128>(v[2][at]) * (P0 * P1);
+                half[k] = static_cast<u32>(carry);
+                carry >>= 32;
+            }
+            rp[i] = half[0] | static_cast<u64>(half[1]) << 32;
+        }
+        carries[part] = carry;
+    });
+    for (unsigned part = 0; part + 1 < parts; ++part) {
+        const std::size_t end = share(limbs, part, parts).second;
+        const mp_limb_t c[2] = {static_cast<mp_limb_t>(carries[part]), static_cast<mp_limb_t>(carries[part] >> 64)};
+        [[maybe_unused]] const mp_limb_t over = mpn_add(rp + end, rp + end, static_cast<mp_size_t>(limbs - end), c,
+                                                       static_cast<mp_size_t>(std::min<std::size_t>(2, limbs - end)));
+        assert(over == 0);
+    }
+    assert(carries[parts - 1] == 0);  // the product fits its limbs
+}
+
+}  // namespace
+
+const NttRoad& nttBestRoad()
+{
+#if defined(__x86_64__)
+    static const NttRoad& best = nttAvx2Road() != nullptr && __builtin_cpu_supports("avx2") ? *nttAvx2Road() : nttPortableRoad;
+    return best;
+#else
+    return nttAvx2Road() != nullptr ? *nttAvx2Road() : nttPortableRoad;
+#endif
+}
+
+void nttMul(mp_limb_t* rp, const mp_limb_t* a, std::size_t na, const mp_limb_t* b, std::size_t nb, unsigned threads)
+{
+    nttMul(rp, a, na, b, nb, threads, nttBestRoad());
+}
+
+void nttMul(mp_limb_t* rp, const mp_limb_t* a, std::size_t na, const mp_limb_t* b, std::size_t nb, unsigned threads,
+            const NttRoad& road)
+{
+    assert(na >= nb && nb >= 1 && na + nb <= nttMostLimbs);
+    const bool square = a == b && na == nb;
+    const std::size_t count = 2 * (na + nb) - 1;  // the coefficients
+    const unsigned logLength = std::max(6u, static_cast<unsigned>(std::bit_width(count - 1)));
+    assert(logLength <= mostLogLength);
+    const unsigned logColumns = std::clamp((logLength + 1) / 2, 6u, 13u), logRows = logLength - logColumns;
+    Cores cores;
+    cores.set(threads);
+    Pages<u32> out[3] = {Pages<u32>(0), Pages<u32>(0), Pages<u32>(0)}, other(0);
+    std::size_t size = 0;
+    for (int k = 0; k < 3; ++k) {
+        const u32 p = primes[k].p;
+        const u32 root = power(primes[k].generator, (p - 1) >> logLength, p);
+        const Tables forward(p, root, logRows, logColumns, cores), backward(p, inverse(root, p), logRows, logColumns, cores);
+        const NttPlan& plan = forward.plan();
+        size = plan.rows * plan.pitch;
+        if (!square && other.get() == nullptr) other = Pages<u32>(size);
+        out[k] = Pages<u32>(size);
+        u32* x = out[k].get();
+        const std::size_t groups = plan.columns / 16;
+        residues(plan, a, na, x, cores);
+        shared(cores, groups, [&](std::size_t from, std::size_t to) { road.forwardColumns(plan, x, from, to); });
+        if (!square) {
+            residues(plan, b, nb, other.get(), cores);
+            shared(cores, groups, [&](std::size_t from, std::size_t to) { road.forwardColumns(plan, other.get(), from, to); });
+        }
+        // The products scaled by 1 / length, which the inverse transform leaves out.
+        const u32 scale = montgomeryForm(montgomeryForm(inverse(static_cast<u32>((u64{1} << logLength) % p), p), p), p);
+        shared(cores, plan.rows, [&](std::size_t from, std::size_t to) {
+            road.rowProducts(plan, backward.plan(), x, other.get(), scale, from, to);
+        });
+        shared(cores, groups, [&](std::size_t from, std::size_t to) { road.inverseColumns(backward.plan(), x, from, to); });
+        if (k == 2) {
+            other = Pages<u32>(0);
+            u32* const outs[3] = {out[0].get(), out[1].get(), out[2].get()};
+            shared(cores, plan.rows, [&](std::size_t from, std::size_t to) {
+                road.garnerRows(garner, outs, plan.pitch, plan.columns, from, to);
+            });
+            join(outs, plan, count, rp, na + nb, cores);
+        }
+    }
+}
+
+}  // namespace Module1

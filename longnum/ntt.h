@@ -1,0 +1,31 @@
+#pragma once
+// The product of two long numbers by number-theoretic transforms of their 32-bit halves,
+// over three primes below 2^30 joined by the Chinese remainder theorem. Each transform
+// passes over memory twice, in pieces that fit the cache and that the threads share;
+// where the processor has AVX2 it works on eight values at once. It is for the largest
+// products, where GNU MP's mpn_mul spends most of its time waiting on memory.
+#include <gmp.h>
+
+#include <cstddef>
+
+#include "longnum/ntt_road.h"
+
+namespace Module1 {
+
+// The longest product it makes: na + nb limbs at most, the transforms' greatest length
+// being 2^23 values.
+inline constexpr std::size_t nttMostLimbs = std::size_t{1} << 22;
+
+// rp[0, na + nb) = a[0, na) * b[0, nb), na >= nb >= 1, na + nb <= nttMostLimbs, on up to
+// 'threads' threads; rp overlaps neither. a and b may be the same number (a square, whose
+// transform is made once).
+void nttMul(mp_limb_t* rp, const mp_limb_t* a, std::size_t na, const mp_limb_t* b, std::size_t nb, unsigned threads);
+
+// The same, by the road given: the processor's best is the one above.
+void nttMul(mp_limb_t* rp, const mp_limb_t* a, std::size_t na, const mp_limb_t* b, std::size_t nb, unsigned threads,
+            const NttRoad& road);
+
+// The best road this processor has.
+const NttRoad& nttBestRoad();
+
+}  // namespace Module1

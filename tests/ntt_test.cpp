@@ -1,0 +1,94 @@
+// The product by transforms against GNU MP's mpn_mul: random operands at and around the
+// lengths where the transform's length doubles and where its blocks begin, squares,
+// operands of all-ones limbs (the largest coefficients and carries), zero limbs at
+// either end, on 1, 2, 3 and 15 threads.
+#include "longnum/ntt.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/switches.h"
+
+using namespace Module1;
+
+namespace {
+
+using Limbs = std::vector<mp_limb_t>;
+
+Limbs expected(const Limbs& a, const Limbs& b)
+{
+    Limbs r(a.size() + b.size());
+    if (a.size() >= b.size())
+        mpn_mul(r.data(), a.data(), static_cast<mp_size_t>(a.size()), b.data(), static_cast<mp_size_t>(b.size()));
+    else
+        mpn_mul(r.data(), b.data(), static_cast<mp_size_t>(b.size()), a.data(), static_cast<mp_size_t>(a.size()));
+    return r;
+}
+
+Limbs product(const Limbs& a, const Limbs& b, unsigned threads, const NttRoad& road)
+{
+    Limbs r(a.size() + b.size());
+    if (a.size() >= b.size())
+        nttMul(r.data(), a.data(), a.size(), b.data(), b.size(), threads, road);
+    else
+        nttMul(r.data(), b.data(), b.size(), a.data(), a.size(), threads, road);
+    return r;
+}
+
+// The portable road and the processor's own, where it has one.
+std::vector<const NttRoad*> roads()
+{
+    std::vector<const NttRoad*> all = {&nttPortableRoad};
+    if (&nttBestRoad() != &nttPortableRoad) all.push_back(&nttBestRoad());
+    return all;
+}
+
+}  // namespace
+
+TEST(Ntt, ProductsAreGnuMpsAtEveryEdge)
+{
+    const PretendedCores cores(15);
+    std::mt19937_64 rng(41);
+    const auto random = [&](std::size_t n) {
+        Limbs x(n);
+        for (auto& l : x) l = rng();
+        return x;
+    };
+    struct Case {
+        std::string name;
+        Limbs a, b;
+    };
+    std::vector<Case> cases;
+    // Around the lengths where the transform doubles (2 (na + nb) - 1 halves at a power
+    // of two), from the shortest, one row, to where the rows stop growing (8192 values).
+    for (const std::size_t total : {32u, 64u, 128u, 4096u, 8192u, 16384u, 1u << 17})
+        for (const long edge : {-1, 0, 1}) {
+            const std::size_t limbs = total + static_cast<std::size_t>(edge);  // of the product
+            const std::size_t na = (limbs + 1) / 2, nb = limbs - na;
+            if (nb < 1) continue;
+            cases.push_back({"random " + std::to_string(na) + "x" + std::to_string(nb), random(na), random(nb)});
+        }
+    cases.push_back({"unbalanced", random(100000), random(7)});
+    cases.push_back({"one limb", random(1), random(1)});
+    cases.push_back({"all ones", Limbs(70000, ~mp_limb_t{0}), Limbs(70000, ~mp_limb_t{0})});
+    Limbs zeros = random(40000);
+    std::fill(zeros.begin(), zeros.begin() + 10000, 0);
+    std::fill(zeros.end() - 9000, zeros.end() - 1, 0);
+    cases.push_back({"zero limbs at either end", zeros, random(30000)});
+    for (const NttRoad* road : roads()) {
+        for (const Case& c : cases)
+            for (const unsigned threads : {1u, 2u, 3u, 15u}) {
+                SCOPED_TRACE(std::string(road->name) + ": " + c.name + ", " + std::to_string(threads) + " threads");
+                EXPECT_EQ(product(c.a, c.b, threads, *road), expected(c.a, c.b));
+            }
+        for (const std::size_t n : {1u, 5000u, 40000u}) {
+            const Limbs a = random(n);
+            Limbs r(2 * n);
+            nttMul(r.data(), a.data(), n, a.data(), n, 3, *road);  // the square's one transform
+            EXPECT_EQ(r, expected(a, a)) << road->name << ": " << n << " limbs squared";
+        }
+    }
+}
