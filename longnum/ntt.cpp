@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -130,6 +131,71 @@ private:
     NttPlan plan_;
 };
 
+// Tables of lengths up to this are made once and kept (about 1.5 MiB for all of them):
+// a shorter product is made too often for its tables to be made each time, and a longer
+// one's cost little beside its transforms.
+constexpr unsigned keptLogLength = 18;
+
+std::pair<unsigned, unsigned> shapeOf(unsigned logLength)
+{
+    const unsigned logColumns = std::clamp((logLength + 1) / 2, 6u, 13u);
+    return {logLength - logColumns, logColumns};
+}
+
+// The tables of prime k, for a transform of 2^logLength values, forward or back.
+std::unique_ptr<Tables> tablesFor(int k, unsigned logLength, bool back, Cores& cores)
+{
+    const u32 p = primes[k].p;
+    const u32 root = power(primes[k].generator, (p - 1) >> logLength, p);
+    const auto [logRows, logColumns] = shapeOf(logLength);
+    return std::make_unique<Tables>(p, back ? inverse(root, p) : root, logRows, logColumns, cores);
+}
+
+class TablesOf {
+public:
+    TablesOf(int k, unsigned logLength, bool back, Cores& cores)
+    {
+        if (logLength > keptLogLength) {
+            own_ = tablesFor(k, logLength, back, cores);
+            tables_ = own_.get();
+            return;
+        }
+        static std::once_flag made[3][keptLogLength + 1][2];
+        static std::unique_ptr<Tables> kept[3][keptLogLength + 1][2];
+        std::call_once(made[k][logLength][back], [&] {
+            Cores one;
+            kept[k][logLength][back] = tablesFor(k, logLength, back, one);
+        });
+        tables_ = kept[k][logLength][back].get();
+    }
+    const NttPlan& plan() const { return tables_->plan(); }
+
+private:
+    std::unique_ptr<Tables> own_;
+    const Tables* tables_;
+};
+
+// A transform's values: a short array from the heap, which keeps it for the next; a long
+// one on pages of its own, given back when it goes.
+class Values {
+public:
+    explicit Values(std::size_t n = 0)
+        : heap_(n > 0 && n < pagesFrom ? new u32[n] : nullptr), pages_(n >= pagesFrom ? n : 0)
+    {
+    }
+    u32* get() const { return heap_ ? heap_.get() : pages_.get(); }
+
+private:
+#if defined(__linux__)
+    static constexpr std::size_t pagesFrom = std::size_t{1} << 20;  // values: 4 MiB
+#else
+    // Where pages are not the system's own (WebAssembly's memory only grows), the heap.
+    static constexpr std::size_t pagesFrom = SIZE_MAX;
+#endif
+    std::unique_ptr<u32[]> heap_;
+    Pages<u32> pages_;
+};
+
 // x = the 32-bit halves of a[0, na) as residues below 2p, and zeros, row by row.
 void residues(const NttPlan& plan, const mp_limb_t* a, std::size_t na, u32* x, Cores& cores)
 {
@@ -200,6 +266,8 @@ const NttRoad& nttBestRoad()
 #endif
 }
 
+std::size_t nttLength(std::size_t na, std::size_t nb) { return std::max<std::size_t>(64, std::bit_ceil(2 * (na + nb) - 1)); }
+
 void nttMul(mp_limb_t* rp, const mp_limb_t* a, std::size_t na, const mp_limb_t* b, std::size_t nb, unsigned threads)
 {
     nttMul(rp, a, na, b, nb, threads, nttBestRoad());
@@ -211,21 +279,20 @@ void nttMul(mp_limb_t* rp, const mp_limb_t* a, std::size_t na, const mp_limb_t* 
     assert(na >= nb && nb >= 1 && na + nb <= nttMostLimbs);
     const bool square = a == b && na == nb;
     const std::size_t count = 2 * (na + nb) - 1;  // the coefficients
-    const unsigned logLength = std::max(6u, static_cast<unsigned>(std::bit_width(count - 1)));
+    const unsigned logLength = static_cast<unsigned>(std::countr_zero(nttLength(na, nb)));
     assert(logLength <= mostLogLength);
-    const unsigned logColumns = std::clamp((logLength + 1) / 2, 6u, 13u), logRows = logLength - logColumns;
     Cores cores;
-    cores.set(threads);
-    Pages<u32> out[3] = {Pages<u32>(0), Pages<u32>(0), Pages<u32>(0)}, other(0);
-    std::size_t size = 0;
+    // A thread for every 2^15 values at the most: a shorter share is done before its
+    // thread would have started.
+    cores.set(static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(1, count >> 15))));
+    Values out[3], other;
     for (int k = 0; k < 3; ++k) {
-        const u32 p = primes[k].p;
-        const u32 root = power(primes[k].generator, (p - 1) >> logLength, p);
-        const Tables forward(p, root, logRows, logColumns, cores), backward(p, inverse(root, p), logRows, logColumns, cores);
+        const TablesOf forward(k, logLength, false, cores), backward(k, logLength, true, cores);
         const NttPlan& plan = forward.plan();
-        size = plan.rows * plan.pitch;
-        if (!square && other.get() == nullptr) other = Pages<u32>(size);
-        out[k] = Pages<u32>(size);
+        const u32 p = plan.p;
+        const std::size_t size = plan.rows * plan.pitch;
+        if (!square && other.get() == nullptr) other = Values(size);
+        out[k] = Values(size);
         u32* x = out[k].get();
         const std::size_t groups = plan.columns / 16;
         residues(plan, a, na, x, cores);
@@ -241,7 +308,7 @@ void nttMul(mp_limb_t* rp, const mp_limb_t* a, std::size_t na, const mp_limb_t* 
         });
         shared(cores, groups, [&](std::size_t from, std::size_t to) { road.inverseColumns(backward.plan(), x, from, to); });
         if (k == 2) {
-            other = Pages<u32>(0);
+            other = Values();
             u32* const outs[3] = {out[0].get(), out[1].get(), out[2].get()};
             shared(cores, plan.rows, [&](std::size_t from, std::size_t to) {
                 road.garnerRows(garner, outs, plan.pitch, plan.columns, from, to);

@@ -16,6 +16,10 @@ namespace Module1 {
 // being 2^23 values.
 inline constexpr std::size_t nttMostLimbs = std::size_t{1} << 22;
 
+// How many values the transforms of a product of na + nb limbs hold: the least power of
+// two that takes its coefficients, two to a limb, and 64 at the least.
+std::size_t nttLength(std::size_t na, std::size_t nb);
+
 // rp[0, na + nb) = a[0, na) * b[0, nb), na >= nb >= 1, na + nb <= nttMostLimbs, on up to
 // 'threads' threads; rp overlaps neither. a and b may be the same number (a square, whose
 // transform is made once).
