@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/worker.h"
+#include "longnum/ntt.h"
 
 namespace Module1 {
 namespace {
@@ -157,8 +158,35 @@ Mpz thirdsTimes(mpz_srcptr a, mpz_srcptr b, std::size_t s, unsigned threads)
     return out.done();
 }
 
+// From this many limbs in the smaller factor the transforms beat GNU MP's product where
+// their length is mostly filled, at 7/10 of it or more; from fillingLimbs in all, at any
+// fill (bench/ntt-vs-gmp). Between the two, a product on threads splits, and its parts
+// may take the transforms; on one it is GNU MP's.
+constexpr std::size_t transformLimbs = 2048, fillingLimbs = 262144;
+
+bool byTransforms(mpz_srcptr a, mpz_srcptr b)
+{
+    const std::size_t na = mpz_size(a), nb = mpz_size(b);
+    if (std::min(na, nb) < transformLimbs || na + nb > nttMostLimbs) return false;
+    return na + nb >= fillingLimbs || 10 * 2 * (na + nb) >= 7 * nttLength(na, nb);
+}
+
+// The product by the transforms, on all the threads: they share each pass.
+Mpz transformed(mpz_srcptr a, mpz_srcptr b, unsigned threads)
+{
+    if (mpz_size(a) < mpz_size(b)) std::swap(a, b);
+    const std::size_t na = mpz_size(a), nb = mpz_size(b);
+    Mpz out;
+    mp_limb_t* rp = mpz_limbs_write(out.get(), static_cast<mp_size_t>(na + nb));
+    nttMul(rp, mpz_limbs_read(a), na, mpz_limbs_read(b), nb, threads);
+    const mp_size_t size = static_cast<mp_size_t>(na + nb);
+    mpz_limbs_finish(out.get(), (mpz_sgn(a) < 0) != (mpz_sgn(b) < 0) ? -size : size);
+    return out;
+}
+
 Mpz multiply(mpz_srcptr a, mpz_srcptr b, unsigned threads)
 {
+    if (byTransforms(a, b)) return transformed(a, b, threads);
     const std::size_t bitsA = mpz_sizeinbase(a, 2), bitsB = mpz_sizeinbase(b, 2);
     Mpz out;
     if (threads < 2 || std::max(bitsA, bitsB) < splitBits) {

@@ -132,10 +132,11 @@ TEST(Factorial, EveryPartCountGivesGnuMpsDigits)
     }
 }
 
-// Products split over threads: balanced ones by Karatsuba (with two threads: two of the
-// three, then the third) or, on 5 to 8 threads, by Toom-3, whose values at -1 and -2
-// take either sign, unbalanced ones by halves of the larger factor, each budget divided
-// again below, of factors of either sign; every product must be GNU MP's own.
+// Products by transforms on every thread, where they fill most of the transforms' length,
+// or split over threads: balanced ones by Karatsuba (with two threads: two of the three,
+// then the third) or, on 5 to 8 threads, by Toom-3, whose values at -1 and -2 take
+// either sign, unbalanced ones by halves of the larger factor, each budget divided again
+// below, of factors of either sign; every product must be GNU MP's own.
 TEST(ParallelMul, EverySplitGivesGnuMpsProduct)
 {
     gmp_randstate_t random;
@@ -143,7 +144,11 @@ TEST(ParallelMul, EverySplitGivesGnuMpsProduct)
     gmp_randseed_ui(random, 29);
     const struct {
         std::size_t bitsA, bitsB;
-    } sizes[] = {{1u << 23, 1u << 23}, {(1u << 23) + 77, (1u << 22) + 5}, {1u << 24, 1u << 22}, {1u << 23, 1000}, {1u << 20, 1u << 20}};
+    } sizes[] = {{1u << 23, 1u << 23},                  // transforms, filled
+                 {(1u << 23) + 77, (1u << 22) + 5},     // transforms, at 3/4
+                 {(1u << 20) + 64, (1u << 20) + 64},    // half-empty transforms: splits
+                 {1u << 21, (1u << 19) + 5},            // halves, each by transforms
+                 {1u << 23, 1000}};                     // halves by GNU MP
     for (const auto& size : sizes)
         for (unsigned threads : {1u, 2u, 3u, 5u, 8u, 15u}) {
             SCOPED_TRACE(std::to_string(size.bitsA) + " x " + std::to_string(size.bitsB) + " bits, " + std::to_string(threads) + " threads");
