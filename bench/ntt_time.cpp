@@ -1,16 +1,14 @@
 // usage: ntt_time LIMBS THREADS
 // The product of two random numbers of LIMBS limbs each: GNU MP's mpn_mul on one thread,
-// the split product over GNU MP on THREADS, and the product by transforms on THREADS,
-// each the best of three, and whether they agree.
+// and the product by transforms on THREADS, each the best of three, and whether they
+// agree. Prints LIMBS THREADS MPN_MUL_S TRANSFORMS_S.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <vector>
 
-#include "longnum/mpz.h"
 #include "longnum/ntt.h"
-#include "longnum/parallel_mul.h"
 
 using namespace Module1;
 
@@ -34,17 +32,20 @@ int main(int argc, char** argv)
     }
     const std::size_t n = std::strtoull(argv[1], nullptr, 10);
     const unsigned threads = static_cast<unsigned>(std::atoi(argv[2]));
+    if (n < 1 || 2 * n > nttMostLimbs) {
+        std::fprintf(stderr, "ntt_time: LIMBS from 1 to %zu\n", nttMostLimbs / 2);
+        return 2;
+    }
     std::mt19937_64 rng(7);
     std::vector<mp_limb_t> a(n), b(n), r1(2 * n), r2(2 * n);
     for (auto& l : a) l = rng();
     for (auto& l : b) l = rng();
     const double gmp = best([&] { mpn_mul(r1.data(), a.data(), static_cast<mp_size_t>(n), b.data(), static_cast<mp_size_t>(n)); });
-    Mpz x, y;
-    mpz_import(x.get(), n, -1, sizeof(mp_limb_t), 0, 0, a.data());
-    mpz_import(y.get(), n, -1, sizeof(mp_limb_t), 0, 0, b.data());
-    const double split = best([&] { (void)parallelMul(x, y, threads); });
     const double ntt = best([&] { nttMul(r2.data(), a.data(), n, b.data(), n, threads); });
-    std::printf("%9zu limbs %3u threads: mpn_mul %.3f s, split %.3f s, transforms %.3f s (%.2fx split)%s\n", n, threads,
-                gmp, split, ntt, ntt / split, r1 == r2 ? "" : "  DIFFERENT");
-    return r1 == r2 ? 0 : 1;
+    if (r1 != r2) {
+        std::fprintf(stderr, "ntt_time: the products differ at %zu limbs on %u threads\n", n, threads);
+        return 1;
+    }
+    std::printf("%zu %u %.6f %.6f\n", n, threads, gmp, ntt);
+    return 0;
 }
