@@ -53,7 +53,8 @@ inline Lanes montgomery(Lanes x, Lanes y, Lanes yq, Lanes p)
     Lanes r;
     for (int i = 0; i < 8; ++i) {
         const std::uint32_t q = x.v[i] * yq.v[i];
-        r.v[i] = static_cast<std::uint32_t>((static_cast<std::uint64_t>(x.v[i]) * y.v[i] + static_cast<std::uint64_t>(q) * p.v[i]) >> 32);
+        const std::uint64_t t = static_cast<std::uint64_t>(x.v[i]) * y.v[i] + static_cast<std::uint64_t>(q) * p.v[i];
+        r.v[i] = static_cast<std::uint32_t>(t >> 32);
     }
     return r;
 }

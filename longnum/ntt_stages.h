@@ -120,61 +120,57 @@ inline void twiddlesOf(const Field& f, const NttPlan& plan, std::size_t r, std::
     }
 }
 
+// One stage of a group's columns: each pair of rows half the stage's length apart, two
+// lanes of each, through the butterfly given, whose root is the row's own.
+template <class Butterfly>
+void columnStage(const Field& f, const NttPlan& plan, u32* column, std::size_t length, Butterfly pair)
+{
+    const std::size_t h = length / 2;
+    for (std::size_t b = 0; b < plan.rows; b += length)
+        for (std::size_t j = 0; j < h; ++j) {
+            const Lanes w = splat(plan.colRoots[h + j]);
+            u32 *top = rowOf(plan, column, b + j), *bottom = rowOf(plan, column, b + j + h);
+            for (int k = 0; k < 16; k += 8) {
+                Lanes u = load(top + k), v = load(bottom + k);
+                pair(f, u, v, w);
+                store(top + k, u);
+                store(bottom + k, v);
+            }
+        }
+}
+
+// Each value of group g's columns times its twiddle.
+void twiddled(const Field& f, const NttPlan& plan, u32* column, std::size_t g)
+{
+    for (std::size_t r = 0; r < plan.rows; ++r) {
+        Lanes t[2];
+        twiddlesOf(f, plan, r, g, t);
+        u32* row = rowOf(plan, column, r);
+        for (int k = 0; k < 2; ++k) store(row + 8 * k, times(f, load(row + 8 * k), t[k]));
+    }
+}
+
 void forwardColumns(const NttPlan& plan, u32* x, std::size_t from, std::size_t to)
 {
     const Field f(plan);
-    const std::size_t rows = plan.rows;
     for (std::size_t g = from; g < to; ++g) {
         u32* column = x + 16 * g;
-        for (std::size_t length = rows; length >= 2; length /= 2) {
-            const std::size_t h = length / 2;
-            for (std::size_t b = 0; b < rows; b += length)
-                for (std::size_t j = 0; j < h; ++j) {
-                    const Lanes w = splat(plan.colRoots[h + j]);
-                    u32 *top = rowOf(plan, column, b + j), *bottom = rowOf(plan, column, b + j + h);
-                    for (int k = 0; k < 16; k += 8) {
-                        Lanes u = load(top + k), v = load(bottom + k);
-                        forwardPair(f, u, v, w);
-                        store(top + k, u);
-                        store(bottom + k, v);
-                    }
-                }
-        }
-        for (std::size_t r = 0; r < rows; ++r) {
-            Lanes t[2];
-            twiddlesOf(f, plan, r, g, t);
-            u32* row = rowOf(plan, column, r);
-            for (int k = 0; k < 2; ++k) store(row + 8 * k, times(f, load(row + 8 * k), t[k]));
-        }
+        for (std::size_t length = plan.rows; length >= 2; length /= 2)
+            columnStage(f, plan, column, length,
+                        [](const Field& field, Lanes& u, Lanes& v, Lanes w) { forwardPair(field, u, v, w); });
+        twiddled(f, plan, column, g);
     }
 }
 
 void inverseColumns(const NttPlan& plan, u32* x, std::size_t from, std::size_t to)
 {
     const Field f(plan);
-    const std::size_t rows = plan.rows;
     for (std::size_t g = from; g < to; ++g) {
         u32* column = x + 16 * g;
-        for (std::size_t r = 0; r < rows; ++r) {
-            Lanes t[2];
-            twiddlesOf(f, plan, r, g, t);
-            u32* row = rowOf(plan, column, r);
-            for (int k = 0; k < 2; ++k) store(row + 8 * k, times(f, load(row + 8 * k), t[k]));
-        }
-        for (std::size_t length = 2; length <= rows; length *= 2) {
-            const std::size_t h = length / 2;
-            for (std::size_t b = 0; b < rows; b += length)
-                for (std::size_t j = 0; j < h; ++j) {
-                    const Lanes w = splat(plan.colRoots[h + j]);
-                    u32 *top = rowOf(plan, column, b + j), *bottom = rowOf(plan, column, b + j + h);
-                    for (int k = 0; k < 16; k += 8) {
-                        Lanes u = load(top + k), v = load(bottom + k);
-                        inversePair(f, u, v, w);
-                        store(top + k, u);
-                        store(bottom + k, v);
-                    }
-                }
-        }
+        twiddled(f, plan, column, g);
+        for (std::size_t length = 2; length <= plan.rows; length *= 2)
+            columnStage(f, plan, column, length,
+                        [](const Field& field, Lanes& u, Lanes& v, Lanes w) { inversePair(field, u, v, w); });
     }
 }
 
