@@ -259,7 +259,10 @@ void join(u32* const v[3], const NttPlan& plan, std::size_t count, mp_limb_t* rp
 const NttRoad& nttBestRoad()
 {
 #if defined(__x86_64__)
-    static const NttRoad& best = nttAvx2Road() != nullptr && __builtin_cpu_supports("avx2") ? *nttAvx2Road() : nttPortableRoad;
+    static const NttRoad& best = [] () -> const NttRoad& {
+        __builtin_cpu_init();  // for a first product made before main, by a static's constructor
+        return nttAvx2Road() != nullptr && __builtin_cpu_supports("avx2") ? *nttAvx2Road() : nttPortableRoad;
+    }();
     return best;
 #else
     return nttAvx2Road() != nullptr ? *nttAvx2Road() : nttPortableRoad;
