@@ -78,6 +78,11 @@ TEST(Ntt, ProductsAreGnuMpsAtEveryEdge)
     std::fill(zeros.begin(), zeros.begin() + 10000, 0);
     std::fill(zeros.end() - 9000, zeros.end() - 1, 0);
     cases.push_back({"zero limbs at either end", zeros, random(30000)});
+    // The longest product, all ones, on the processor's road: its coefficients come nearest
+    // the primes' product, and its tables are made for it alone, as every length past the
+    // kept ones is (the roads share both).
+    const Limbs ones(nttMostLimbs / 2, ~mp_limb_t{0});
+    EXPECT_TRUE(product(ones, ones, 15, nttBestRoad()) == expected(ones, ones)) << "the longest product";
     for (const NttRoad* road : roads()) {
         for (const Case& c : cases)
             for (const unsigned threads : {1u, 2u, 3u, 15u}) {
