@@ -4,6 +4,7 @@ ended in "ok", 1 otherwise, 2 for a wrong command line."""
 
 import errno
 import os
+import select
 import signal
 import stat
 import sys
@@ -268,7 +269,7 @@ def one_file(o, name, packing, fmt):
         with stream:
             while True:
                 try:
-                    data = os.read(fd, CHUNK)
+                    data = read_chunk(fd)
                 except OSError as e:
                     say(o, source, "ошибка чтения файла: " + why(e))
                     return False
@@ -363,6 +364,29 @@ def _end_by(signum, frame):
     raise Signalled(signum)
 
 
+# The read end of the pipe that a signal's arrival writes to (signal.set_wakeup_fd), or None.
+_woken = None
+
+
+def watch_signals():
+    """A pipe that each signal with a handler writes a byte to as it comes."""
+    global _woken
+    r, w = os.pipe()
+    os.set_blocking(w, False)
+    signal.set_wakeup_fd(w, warn_on_full_buffer=False)
+    _woken = r
+
+
+def read_chunk(fd):
+    """The next chunk of fd, or b"" at its end. A signal that comes just before a read
+    begins is not an interruption of it: its handler would wait for the read, and the read
+    for input that may never come. The wait is for either, then: the input, or the pipe
+    that the signal wrote to, after which the handler runs and ends the program."""
+    if _woken is not None:
+        select.select([fd, _woken], [], [])
+    return os.read(fd, CHUNK)
+
+
 def install_signal_cleanup():
     for signum in (signal.SIGTERM, signal.SIGHUP):
         if signal.getsignal(signum) != signal.SIG_IGN:  # nohup's stays ignored
@@ -397,6 +421,7 @@ def run():
     """The program: its status, or its end by the signal that came."""
     _output.open_standard_descriptors()  # before any file is opened, which could take their place
     install_signal_cleanup()
+    watch_signals()
     try:
         return main()
     except (KeyboardInterrupt, Signalled) as e:
