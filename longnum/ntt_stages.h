@@ -53,18 +53,25 @@ inline void inversePair(const Field& f, Lanes& x, Lanes& y, Lanes w)
 // A row's transform in place, its stages of length 'columns' down to 16 across whole
 // lanes; the last three, within each run of eight values, are made across eight runs at
 // once, turned on their side, and left so: the inverse turns them back.
+// One stage of a row across whole lanes: each pair of values half the stage's length
+// apart, eight at a time, through the butterfly given, with the stage's roots w.
+template <class Butterfly>
+void rowStage(const Field& f, u32* x, std::size_t columns, std::size_t length, const u32* w, Butterfly pair)
+{
+    const std::size_t h = length / 2;
+    for (std::size_t b = 0; b < columns; b += length)
+        for (std::size_t j = 0; j < h; j += 8) {
+            Lanes u = load(x + b + j), v = load(x + b + j + h);
+            pair(f, u, v, load(w + h + j));
+            store(x + b + j, u);
+            store(x + b + j + h, v);
+        }
+}
+
 void forwardRow(const Field& f, u32* x, std::size_t columns, const u32* w)
 {
-    for (std::size_t length = columns; length >= 16; length /= 2) {
-        const std::size_t h = length / 2;
-        for (std::size_t b = 0; b < columns; b += length)
-            for (std::size_t j = 0; j < h; j += 8) {
-                Lanes u = load(x + b + j), v = load(x + b + j + h);
-                forwardPair(f, u, v, load(w + h + j));
-                store(x + b + j, u);
-                store(x + b + j + h, v);
-            }
-    }
+    for (std::size_t length = columns; length >= 16; length /= 2)
+        rowStage(f, x, columns, length, w, [](const Field& field, Lanes& u, Lanes& v, Lanes r) { forwardPair(field, u, v, r); });
     const Lanes w8[4] = {splat(w[4]), splat(w[5]), splat(w[6]), splat(w[7])}, w4 = splat(w[3]);
     for (std::size_t b = 0; b < columns; b += 64) {
         Lanes t[8];
@@ -95,16 +102,8 @@ void inverseRow(const Field& f, u32* x, std::size_t columns, const u32* w)
         transpose(t);
         for (int k = 0; k < 8; ++k) store(x + b + 8 * k, t[k]);
     }
-    for (std::size_t length = 16; length <= columns; length *= 2) {
-        const std::size_t h = length / 2;
-        for (std::size_t b = 0; b < columns; b += length)
-            for (std::size_t j = 0; j < h; j += 8) {
-                Lanes u = load(x + b + j), v = load(x + b + j + h);
-                inversePair(f, u, v, load(w + h + j));
-                store(x + b + j, u);
-                store(x + b + j + h, v);
-            }
-    }
+    for (std::size_t length = 16; length <= columns; length *= 2)
+        rowStage(f, x, columns, length, w, [](const Field& field, Lanes& u, Lanes& v, Lanes r) { inversePair(field, u, v, r); });
 }
 
 // Sixteen columns' values, two lanes' worth in each row.
