@@ -160,13 +160,18 @@ public:
             tables_ = own_.get();
             return;
         }
-        static std::once_flag made[3][keptLogLength + 1][2];
+        // Under a lock of its own rather than std::call_once: a failure to make them (no
+        // memory) must unwind through C++ alone, where pthread_once's frame would have the
+        // C library load libgcc_s to unwind it, which takes memory too.
+        static std::mutex making;
         static std::unique_ptr<Tables> kept[3][keptLogLength + 1][2];
-        std::call_once(made[k][logLength][back], [&] {
+        const std::lock_guard<std::mutex> hold(making);
+        std::unique_ptr<Tables>& tables = kept[k][logLength][back];
+        if (!tables) {
             Cores one;
-            kept[k][logLength][back] = tablesFor(k, logLength, back, one);
-        });
-        tables_ = kept[k][logLength][back].get();
+            tables = tablesFor(k, logLength, back, one);
+        }
+        tables_ = tables.get();
     }
     const NttPlan& plan() const { return tables_->plan(); }
 
