@@ -1,7 +1,7 @@
 // The transforms' passes over eight lanes at a time, written once for every road: the
 // file that includes this defines the lanes first (Lanes, splat, load, store, add, sub,
 // least, mulLow, montgomery, transpose; see ntt_portable.cpp) and then makes its road of
-// the three passes at the end. Everything here is the including file's own (an unnamed
+// the passes at the end. Everything here is the including file's own (an unnamed
 // namespace), so that a road built for one processor lends no code to another.
 //
 // No include guard: each road's file includes it once, with its own lanes.
@@ -21,8 +21,11 @@ struct Field {
     Lanes p, twoP, negInverse;
 };
 
-// x below 4p into [0, 2p): 4p < 2^32, so x - 2p wraps past x exactly when x < 2p.
-inline Lanes half(const Field& f, Lanes x) { return least(x, sub(x, f.twoP)); }
+// x mod m, for x below 2m: x - m wraps past x exactly when x < m, m at most 2^31.
+inline Lanes canonical(Lanes x, Lanes m) { return least(x, sub(x, m)); }
+
+// x below 4p into [0, 2p).
+inline Lanes half(const Field& f, Lanes x) { return canonical(x, f.twoP); }
 
 // x w, below 2p, for x below 4p and a root w in Montgomery's form below p.
 inline Lanes times(const Field& f, Lanes x, Lanes w) { return montgomery(x, w, mulLow(w, f.negInverse), f.p); }
@@ -50,9 +53,6 @@ inline void inversePair(const Field& f, Lanes& x, Lanes& y, Lanes w)
     y = half(f, add(sub(u, t), f.twoP));
 }
 
-// A row's transform in place, its stages of length 'columns' down to 16 across whole
-// lanes; the last three, within each run of eight values, are made across eight runs at
-// once, turned on their side, and left so: the inverse turns them back.
 // One stage of a row across whole lanes: each pair of values half the stage's length
 // apart, eight at a time, through the butterfly given, with the stage's roots w.
 template <class Butterfly>
@@ -68,6 +68,9 @@ void rowStage(const Field& f, u32* x, std::size_t columns, std::size_t length, c
         }
 }
 
+// A row's transform in place, its stages of length 'columns' down to 16 across whole
+// lanes; the last three, within each run of eight values, are made across eight runs at
+// once, turned on their side, and left so: the inverse turns them back.
 void forwardRow(const Field& f, u32* x, std::size_t columns, const u32* w)
 {
     for (std::size_t length = columns; length >= 16; length /= 2)
@@ -114,8 +117,7 @@ inline void twiddlesOf(const Field& f, const NttPlan& plan, std::size_t r, std::
 {
     const Lanes step = splat(plan.twiddleStep[r * (plan.columns / 16) + g]);
     for (int k = 0; k < 2; ++k) {
-        const Lanes t = times(f, load(plan.twiddleBase + 16 * r + 8 * k), step);
-        out[k] = least(t, sub(t, f.p));
+        out[k] = canonical(times(f, load(plan.twiddleBase + 16 * r + 8 * k), step), f.p);
     }
 }
 
@@ -194,9 +196,6 @@ void rowProducts(const NttPlan& forward, const NttPlan& inverse, u32* x, u32* y,
         inverseRow(f, row, columns, inverse.rowRoots);
     }
 }
-
-// x mod p, for x below 2p.
-inline Lanes canonical(Lanes x, Lanes p) { return least(x, sub(x, p)); }
 
 void garnerRows(const NttGarner& g, u32* const x[3], std::size_t pitch, std::size_t columns, std::size_t from, std::size_t to)
 {
