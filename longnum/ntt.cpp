@@ -121,7 +121,7 @@ public:
                 for (std::size_t g = 0; g < groups; ++g, x = montgomeryMul(x, stepM, p, negInv)) twiddleStep_[r * groups + g] = x;
             }
         });
-        plan_ = {p, negInverse(p), rows, columns, columns + 16, colRoots_.data(), rowRoots_.data(), twiddleBase_.data(),
+        plan_ = {p, negInv, rows, columns, columns + 16, colRoots_.data(), rowRoots_.data(), twiddleBase_.data(),
                  twiddleStep_.data()};
     }
     const NttPlan& plan() const { return plan_; }

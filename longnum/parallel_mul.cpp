@@ -176,10 +176,9 @@ Mpz transformed(mpz_srcptr a, mpz_srcptr b, unsigned threads)
 {
     if (mpz_size(a) < mpz_size(b)) std::swap(a, b);
     const std::size_t na = mpz_size(a), nb = mpz_size(b);
-    Mpz out;
-    mp_limb_t* rp = mpz_limbs_write(out.get(), static_cast<mp_size_t>(na + nb));
-    nttMul(rp, mpz_limbs_read(a), na, mpz_limbs_read(b), nb, threads);
     const mp_size_t size = static_cast<mp_size_t>(na + nb);
+    Mpz out;
+    nttMul(mpz_limbs_write(out.get(), size), mpz_limbs_read(a), na, mpz_limbs_read(b), nb, threads);
     mpz_limbs_finish(out.get(), (mpz_sgn(a) < 0) != (mpz_sgn(b) < 0) ? -size : size);
     return out;
 }
