@@ -230,7 +230,10 @@ const NttGarner garner = {{primes[0].p, primes[1].p, primes[2].p},
 
 // rp[0, limbs) from the coefficients, count of them, two to a limb, each v0 + v1 p0 +
 // v2 p0 p1 from Garner's digits; in parts whose carries are added once all are written.
-void join(u32* const v[3], const NttPlan& plan, std::size_t count, mp_limb_t* rp, std::size_t limbs, Cores& cores)
+// Wrapped, the carry past the top is worth as much at the bottom: the product is then
+// mod 2^(64 limbs) - 1.
+void join(u32* const v[3], const NttPlan& plan, std::size_t count, mp_limb_t* rp, std::size_t limbs, bool wrapped,
+          Cores& cores)
 {
     const unsigned parts = static_cast<unsigned>(std::min<std::size_t>(cores.parts(), limbs));
     std::unique_ptr<u128[]> carries(new u128[parts]);
@@ -249,14 +252,78 @@ void join(u32* const v[3], const NttPlan& plan, std::size_t count, mp_limb_t* rp
         }
         carries[part] = carry;
     });
+    u128 over = carries[parts - 1];
     for (unsigned part = 0; part + 1 < parts; ++part) {
         const std::size_t end = share(limbs, part, parts).second;
         const mp_limb_t c[2] = {static_cast<mp_limb_t>(carries[part]), static_cast<mp_limb_t>(carries[part] >> 64)};
-        [[maybe_unused]] const mp_limb_t over = mpn_add(rp + end, rp + end, static_cast<mp_size_t>(limbs - end), c,
-                                                       static_cast<mp_size_t>(std::min<std::size_t>(2, limbs - end)));
-        assert(over == 0);
+        over += mpn_add(rp + end, rp + end, static_cast<mp_size_t>(limbs - end), c,
+                        static_cast<mp_size_t>(std::min<std::size_t>(2, limbs - end)));
     }
-    assert(carries[parts - 1] == 0);  // the product fits its limbs
+    if (!wrapped) {
+        assert(over == 0);  // the product fits its limbs
+        return;
+    }
+    const mp_limb_t c[2] = {static_cast<mp_limb_t>(over), static_cast<mp_limb_t>(over >> 64)};
+    // A sum past the top once more is below the carry, so that its own carry ends there.
+    if (mpn_add(rp, rp, static_cast<mp_size_t>(limbs), c, 2) != 0) mpn_add_1(rp, rp, static_cast<mp_size_t>(limbs), 1);
+}
+
+// The constant that the products are scaled by: 1 / length, which the inverse transform
+// leaves out, in Montgomery's form twice over (once for the product's own reduction).
+u32 scaleOf(u32 p, unsigned logLength)
+{
+    return montgomeryForm(montgomeryForm(inverse(static_cast<u32>((u64{1} << logLength) % p), p), p), p);
+}
+
+// A thread for every 2^15 values at the most: a shorter share is done before its thread
+// would have started.
+void budgetFor(Cores& cores, std::size_t values, unsigned threads)
+{
+    cores.set(static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(1, values >> 15))));
+}
+
+// The product of a[0, na) by b, given as itself (b[0, nb)) or as its transforms made
+// before (kept, one array a prime, all passes done), into rp[0, limbs): exact, or
+// wrapped mod 2^(64 limbs) - 1 where limbs is half the transforms' length.
+void product(mp_limb_t* rp, std::size_t limbs, const mp_limb_t* a, std::size_t na, const mp_limb_t* b, std::size_t nb,
+             u32* const* kept, unsigned logLength, bool wrapped, unsigned threads, const NttRoad& road)
+{
+    const bool square = kept == nullptr && a == b && na == nb;
+    const std::size_t length = std::size_t{1} << logLength;
+    const std::size_t count = wrapped ? length : 2 * (na + nb) - 1;  // the coefficients
+    assert(logLength <= mostLogLength);
+    Cores cores;
+    budgetFor(cores, count, threads);
+    Values out[3], other;
+    for (int k = 0; k < 3; ++k) {
+        const TablesOf forward(k, logLength, false, cores), backward(k, logLength, true, cores);
+        const NttPlan& plan = forward.plan();
+        const std::size_t size = plan.rows * plan.pitch;
+        if (!square && kept == nullptr && other.get() == nullptr) other = Values(size);
+        out[k] = Values(size);
+        u32* x = out[k].get();
+        const std::size_t groups = plan.columns / 16;
+        residues(plan, a, na, x, cores);
+        shared(cores, groups, [&](std::size_t from, std::size_t to) { road.forwardColumns(plan, x, from, to); });
+        u32* y = kept != nullptr ? kept[k] : other.get();
+        if (!square && kept == nullptr) {
+            residues(plan, b, nb, y, cores);
+            shared(cores, groups, [&](std::size_t from, std::size_t to) { road.forwardColumns(plan, y, from, to); });
+        }
+        const u32 scale = scaleOf(plan.p, logLength);
+        shared(cores, plan.rows, [&](std::size_t from, std::size_t to) {
+            road.rowProducts(plan, backward.plan(), x, y, kept != nullptr, scale, from, to);
+        });
+        shared(cores, groups, [&](std::size_t from, std::size_t to) { road.inverseColumns(backward.plan(), x, from, to); });
+        if (k == 2) {
+            other = Values();
+            u32* const outs[3] = {out[0].get(), out[1].get(), out[2].get()};
+            shared(cores, plan.rows, [&](std::size_t from, std::size_t to) {
+                road.garnerRows(garner, outs, plan.pitch, plan.columns, from, to);
+            });
+            join(outs, plan, count, rp, limbs, wrapped, cores);
+        }
+    }
 }
 
 }  // namespace
@@ -285,45 +352,51 @@ void nttMul(mp_limb_t* rp, const mp_limb_t* a, std::size_t na, const mp_limb_t* 
             const NttRoad& road)
 {
     assert(na >= nb && nb >= 1 && na + nb <= nttMostLimbs);
-    const bool square = a == b && na == nb;
-    const std::size_t count = 2 * (na + nb) - 1;  // the coefficients
     const unsigned logLength = static_cast<unsigned>(std::countr_zero(nttLength(na, nb)));
-    assert(logLength <= mostLogLength);
+    product(rp, na + nb, a, na, b, nb, nullptr, logLength, false, threads, road);
+}
+
+struct NttKept::Transforms {
+    const NttRoad* road;
+    std::size_t limbs, nb;
+    unsigned logLength;
+    Values values[3];
+};
+
+NttKept::NttKept(const mp_limb_t* b, std::size_t nb, std::size_t limbs, unsigned threads, const NttRoad& road)
+    : t_(std::make_unique<Transforms>())
+{
+    assert(std::has_single_bit(limbs) && limbs >= 32 && limbs <= nttMostLimbs && nb <= limbs);
+    t_->road = &road;
+    t_->limbs = limbs;
+    t_->nb = nb;
+    t_->logLength = static_cast<unsigned>(std::countr_zero(2 * limbs));
     Cores cores;
-    // A thread for every 2^15 values at the most: a shorter share is done before its
-    // thread would have started.
-    cores.set(static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(1, count >> 15))));
-    Values out[3], other;
+    budgetFor(cores, 2 * limbs, threads);
     for (int k = 0; k < 3; ++k) {
-        const TablesOf forward(k, logLength, false, cores), backward(k, logLength, true, cores);
+        const TablesOf forward(k, t_->logLength, false, cores);
         const NttPlan& plan = forward.plan();
-        const u32 p = plan.p;
-        const std::size_t size = plan.rows * plan.pitch;
-        if (!square && other.get() == nullptr) other = Values(size);
-        out[k] = Values(size);
-        u32* x = out[k].get();
-        const std::size_t groups = plan.columns / 16;
-        residues(plan, a, na, x, cores);
-        shared(cores, groups, [&](std::size_t from, std::size_t to) { road.forwardColumns(plan, x, from, to); });
-        if (!square) {
-            residues(plan, b, nb, other.get(), cores);
-            shared(cores, groups, [&](std::size_t from, std::size_t to) { road.forwardColumns(plan, other.get(), from, to); });
-        }
-        // The products scaled by 1 / length, which the inverse transform leaves out.
-        const u32 scale = montgomeryForm(montgomeryForm(inverse(static_cast<u32>((u64{1} << logLength) % p), p), p), p);
-        shared(cores, plan.rows, [&](std::size_t from, std::size_t to) {
-            road.rowProducts(plan, backward.plan(), x, other.get(), scale, from, to);
-        });
-        shared(cores, groups, [&](std::size_t from, std::size_t to) { road.inverseColumns(backward.plan(), x, from, to); });
-        if (k == 2) {
-            other = Values();
-            u32* const outs[3] = {out[0].get(), out[1].get(), out[2].get()};
-            shared(cores, plan.rows, [&](std::size_t from, std::size_t to) {
-                road.garnerRows(garner, outs, plan.pitch, plan.columns, from, to);
-            });
-            join(outs, plan, count, rp, na + nb, cores);
-        }
+        t_->values[k] = Values(plan.rows * plan.pitch);
+        u32* y = t_->values[k].get();
+        residues(plan, b, nb, y, cores);
+        shared(cores, plan.columns / 16, [&](std::size_t from, std::size_t to) { road.forwardColumns(plan, y, from, to); });
+        shared(cores, plan.rows, [&](std::size_t from, std::size_t to) { road.forwardRows(plan, y, from, to); });
     }
+}
+
+NttKept::~NttKept() = default;
+NttKept::NttKept(NttKept&&) noexcept = default;
+NttKept& NttKept::operator=(NttKept&&) noexcept = default;
+
+std::size_t NttKept::limbs() const { return t_->limbs; }
+
+void nttMulMod(mp_limb_t* rp, const mp_limb_t* a, std::size_t na, const NttKept& b, unsigned threads)
+{
+    const NttKept::Transforms& t = *b.t_;
+    assert(na >= 1 && na <= t.limbs);
+    u32* const kept[3] = {t.values[0].get(), t.values[1].get(), t.values[2].get()};
+    const bool exact = na + t.nb <= t.limbs;
+    product(rp, t.limbs, a, na, nullptr, t.nb, kept, t.logLength, !exact, threads, *t.road);
 }
 
 }  // namespace Module1

@@ -7,6 +7,7 @@
 #include <gmp.h>
 
 #include <cstddef>
+#include <memory>
 
 #include "longnum/ntt_road.h"
 
@@ -28,6 +29,31 @@ void nttMul(mp_limb_t* rp, const mp_limb_t* a, std::size_t na, const mp_limb_t* 
 // The same, by the road given: the processor's best is the one above.
 void nttMul(mp_limb_t* rp, const mp_limb_t* a, std::size_t na, const mp_limb_t* b, std::size_t nb, unsigned threads,
             const NttRoad& road);
+
+// A number's transforms, made once for many products by it (a divisor's, say): those
+// of its halves at the length of products mod 2^(64 limbs) - 1, in every prime. Only
+// read by the products, which may share it across threads.
+class NttKept {
+public:
+    // b[0, nb), nb <= limbs, limbs a power of two from 32 to nttMostLimbs, on up to
+    // 'threads' threads, for products by the road given.
+    NttKept(const mp_limb_t* b, std::size_t nb, std::size_t limbs, unsigned threads, const NttRoad& road);
+    ~NttKept();
+    NttKept(NttKept&&) noexcept;
+    NttKept& operator=(NttKept&&) noexcept;
+    std::size_t limbs() const;
+
+private:
+    friend void nttMulMod(mp_limb_t* rp, const mp_limb_t* a, std::size_t na, const NttKept& b, unsigned threads);
+    struct Transforms;
+    std::unique_ptr<Transforms> t_;
+};
+
+// rp[0, limbs) = a[0, na) b mod 2^(64 limbs) - 1, for b's kept transforms and 1 <= na
+// <= limbs, on up to 'threads' threads; rp overlaps not a. The product itself, zeros
+// above it, where na + nb <= limbs; otherwise the residue, where 2^(64 limbs) - 1 may
+// stand for 0.
+void nttMulMod(mp_limb_t* rp, const mp_limb_t* a, std::size_t na, const NttKept& b, unsigned threads);
 
 // The best road this processor has.
 const NttRoad& nttBestRoad();

@@ -59,7 +59,7 @@ inline void transpose(Lanes t[8])
 namespace Module1 {
 
 namespace {
-const NttRoad road = {"avx2", forwardColumns, rowProducts, inverseColumns, garnerRows};
+const NttRoad road = {"avx2", forwardColumns, forwardRows, rowProducts, inverseColumns, garnerRows};
 }
 
 const NttRoad* nttAvx2Road() { return &road; }

@@ -77,6 +77,6 @@ inline void transpose(Lanes t[8])
 
 namespace Module1 {
 
-const NttRoad nttPortableRoad = {"portable", forwardColumns, rowProducts, inverseColumns, garnerRows};
+const NttRoad nttPortableRoad = {"portable", forwardColumns, forwardRows, rowProducts, inverseColumns, garnerRows};
 
 }  // namespace Module1

@@ -42,10 +42,13 @@ struct NttRoad {
     // The columns' transforms of the column groups [from, to), each of sixteen columns,
     // then their twiddles.
     void (*forwardColumns)(const NttPlan& forward, std::uint32_t* x, std::size_t from, std::size_t to);
+    // The rows' transforms of rows [from, to), which a transform kept for many products
+    // has made before them.
+    void (*forwardRows)(const NttPlan& forward, std::uint32_t* x, std::size_t from, std::size_t to);
     // Rows [from, to): x's row and y's (y null: x's square) transformed, their product
     // times scale (in Montgomery's form: 2^64 / L mod p), and transformed back into x.
-    // y's rows are left transformed.
-    void (*rowProducts)(const NttPlan& forward, const NttPlan& inverse, std::uint32_t* x, std::uint32_t* y,
+    // y's rows are left transformed; where they are already (yDone), y is only read.
+    void (*rowProducts)(const NttPlan& forward, const NttPlan& inverse, std::uint32_t* x, std::uint32_t* y, bool yDone,
                         std::uint32_t scale, std::size_t from, std::size_t to);
     // The inverse twiddles of the column groups [from, to), then the columns' inverse
     // transforms.

@@ -175,7 +175,14 @@ void inverseColumns(const NttPlan& plan, u32* x, std::size_t from, std::size_t t
     }
 }
 
-void rowProducts(const NttPlan& forward, const NttPlan& inverse, u32* x, u32* y, u32 scale, std::size_t from, std::size_t to)
+void forwardRows(const NttPlan& plan, u32* x, std::size_t from, std::size_t to)
+{
+    const Field f(plan);
+    for (std::size_t r = from; r < to; ++r) forwardRow(f, rowOf(plan, x, r), plan.columns, plan.rowRoots);
+}
+
+void rowProducts(const NttPlan& forward, const NttPlan& inverse, u32* x, u32* y, bool yDone, u32 scale, std::size_t from,
+                 std::size_t to)
 {
     const Field f(forward);
     const Lanes s = splat(scale);
@@ -186,7 +193,7 @@ void rowProducts(const NttPlan& forward, const NttPlan& inverse, u32* x, u32* y,
         const u32* other = row;
         if (y != nullptr) {
             u32* its = rowOf(forward, y, r);
-            forwardRow(f, its, columns, forward.rowRoots);
+            if (!yDone) forwardRow(f, its, columns, forward.rowRoots);
             other = its;
         }
         for (std::size_t j = 0; j < columns; j += 8) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "longnum/mpz.h"
 #include "support/switches.h"
 
 using namespace Module1;
@@ -96,4 +97,59 @@ TEST(Ntt, ProductsAreGnuMpsAtEveryEdge)
             EXPECT_EQ(r, expected(a, a)) << road->name << ": " << n << " limbs squared";
         }
     }
+}
+
+// Products by a kept transform, mod 2^(64 limbs) - 1: exact where the product fits, and
+// wrapped past the top where it does not, the same kept transform used again and again.
+TEST(Ntt, KeptTransformsGiveProductsModTheirLength)
+{
+    const PretendedCores cores(15);
+    std::mt19937_64 rng(43);
+    const auto random = [&](std::size_t n) {
+        Limbs x(n);
+        for (auto& l : x) l = rng();
+        return x;
+    };
+    const auto value = [](const Limbs& x, Mpz& v) { mpz_import(v.get(), x.size(), -1, sizeof(mp_limb_t), 0, 0, x.data()); };
+    struct Case {
+        std::string name;
+        std::size_t limbs;
+        Limbs b;
+        std::vector<Limbs> as;
+    };
+    const std::size_t big = 1 << 15;
+    const std::vector<Case> cases = {
+        {"shortest, exact and wrapped", 32, random(20), {random(12), random(13), random(32), Limbs(1, 3)}},
+        {"one row more", 64, random(64), {random(1), random(64), random(63)}},
+        {"long, exact", big, random(big / 2 + 1), {random(big / 2 - 1), random(100)}},
+        {"long, wrapped", big, random(big), {random(big), random(big / 2 + 2), random(big - 7)}},
+        {"all ones, wrapped", big, Limbs(big, ~mp_limb_t{0}), {Limbs(big, ~mp_limb_t{0}), Limbs(3, ~mp_limb_t{0})}},
+    };
+    for (const NttRoad* road : roads())
+        for (const Case& c : cases)
+            for (const unsigned threads : {1u, 3u}) {
+                SCOPED_TRACE(std::string(road->name) + ": " + c.name + ", " + std::to_string(threads) + " threads");
+                const NttKept kept(c.b.data(), c.b.size(), c.limbs, threads, *road);
+                Mpz modulus, b;
+                mpz_setbit(modulus.get(), 64 * c.limbs);
+                mpz_sub_ui(modulus.get(), modulus.get(), 1);
+                value(c.b, b);
+                for (const Limbs& a : c.as) {
+                    Limbs r(c.limbs);
+                    nttMulMod(r.data(), a.data(), a.size(), kept, threads);
+                    if (a.size() + c.b.size() <= c.limbs) {
+                        Limbs whole = expected(a, c.b);
+                        whole.resize(c.limbs);
+                        EXPECT_EQ(r, whole) << a.size() << " limbs";
+                    } else {
+                        Mpz got, want;
+                        value(r, got);
+                        value(a, want);
+                        mpz_mul(want.get(), want.get(), b.get());
+                        mpz_mod(want.get(), want.get(), modulus.get());
+                        mpz_mod(got.get(), got.get(), modulus.get());
+                        EXPECT_EQ(mpz_cmp(got.get(), want.get()), 0) << a.size() << " limbs";
+                    }
+                }
+            }
 }
