@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "longnum/parallel_mul.h"
+#include "longnum/reciprocal_division.h"
 #include "base/pulled.h"
 
 namespace Module1 {
@@ -79,66 +80,48 @@ void DecimalConverter::prepare()
         if (k > 0) p = parallelMul(fives_.back(), fives_.back(), preparingThreads(parts_));
         fives_.push_back(std::move(p));
     }
-    // The top levels have fewer divisions than parts: level i's, by power powers - 1 - i,
-    // each get parts / 2^i of them. Their reciprocals are found side by side, each on one
-    // thread, while the number itself is still being made.
-    reciprocals_.resize(powers);
-    quotientBits_.resize(powers);
-    const std::size_t shared = std::min(powers, sharedLevels(parts_));
+    // Reciprocals for the widest powers: those whose divisions get several parts (the top
+    // levels, with fewer divisions than parts: level i's, by power powers - 1 - i, each
+    // get parts / 2^i of them), and every one long enough for kept transforms. The
+    // widest's by GNU MP's division, while the number itself is still being made; each
+    // below it from the one above, its square, by a product.
+    divisions_.resize(powers);
+    std::size_t from = powers - std::min(powers, sharedLevels(parts_));
+    while (from > 0 && bitsOf(fives_[from - 1]) >= ReciprocalDivision::keptFromBits) --from;
     // log2 of 10^digits, and a little over, for the estimate of the digits.
     const auto numberBits = static_cast<std::size_t>(static_cast<double>(digits_) * 3.3219280948873623) + 64;
-    pulled(static_cast<unsigned>(shared), shared, [&](std::size_t i) { reciprocal(powers - 1 - i, numberBits); });
+    for (std::size_t k = powers; k-- > from;) {
+        if (progress_ != nullptr) progress_->check();
+        if (k + 1 == powers) {
+            const std::size_t lambda = quotientBits(k, numberBits);
+            divisions_[k] = std::make_unique<ReciprocalDivision>(fives_[k], ReciprocalDivision::reciprocalOf(fives_[k], lambda),
+                                                                 lambda);
+            continue;
+        }
+        const ReciprocalDivision& square = *divisions_[k + 1];
+        const std::size_t lambda = std::min(quotientBits(k, numberBits), square.quotientBits() - 2);
+        divisions_[k] = std::make_unique<ReciprocalDivision>(
+            fives_[k], ReciprocalDivision::reciprocalFromSquare(fives_[k], lambda, square, preparingThreads(parts_)), lambda);
+    }
     prepared_ = true;
 }
 
-// The reciprocal of P = 5^w, w = width(k), of m bits, for quotients of lambda bits at a
-// time: mu = floor(2^(m + lambda) / P). A padded number below 10^(2w) has A < 2^w P^2 <
-// 2^(w + 2m), a quotient of up to L = w + m + 1 bits; the widest power also divides the
-// whole number, of up to numberBits bits. lambda is half of L and a little: the division
-// then goes in two steps of half the size, and the reciprocal, found by GNU MP's own
-// division while the number is made, costs half as much (2.3 s on one core for the
-// widest power of 8388608! for the whole quotient at once). The widest power's, the
-// longest of them and used by one division alone, is for a third of L, in three steps:
-// at half of L it took 0.76 s on its thread, past the end of the product it runs beside,
-// and at a third 0.48 s, within it.
-void DecimalConverter::reciprocal(std::size_t k, std::size_t numberBits)
+// The quotient bits a step for the reciprocal of P = 5^w, w = width(k), of m bits. A
+// padded number below 10^(2w) has A < 2^w P^2 < 2^(w + 2m), a quotient of up to L = w + m
+// + 1 bits; the widest power also divides the whole number, of up to numberBits bits.
+// lambda is half of L and a little: the division then goes in two steps of half the
+// size, and the reciprocal, found by GNU MP's own division while the number is made,
+// costs half as much (2.3 s on one core for the widest power of 8388608! for the whole
+// quotient at once). The widest power's, the longest of them and used by one division
+// alone, is for a third of L, in three steps: at half of L it took 0.76 s on its thread,
+// past the end of the product it runs beside, and at a third 0.48 s, within it.
+std::size_t DecimalConverter::quotientBits(std::size_t k, std::size_t numberBits) const
 {
-    const Mpz& p = fives_[k];
-    const std::size_t m = bitsOf(p), w = width(k);
+    const std::size_t m = bitsOf(fives_[k]), w = width(k);
     std::size_t l = w + m + 1;
     if (k + 1 == fives_.size() && numberBits > w + m) l = std::max(l, numberBits - w - m + 2);
-    const std::size_t lambda = (k + 1 == fives_.size() ? l / 3 : l / 2) + 64;
-    Mpz power;
-    mpz_setbit(power.get(), m + lambda);
-    if (progress_ != nullptr) progress_->check();
-    mpz_tdiv_q(reciprocals_[k].get(), power.get(), p.get());
-    quotientBits_[k] = lambda;
+    return (k + 1 == fives_.size() ? l / 3 : l / 2) + 64;
 }
-
-namespace {
-
-// floor(t / p) and its remainder, for t < 2^(m + lambda - 1), p of m bits and mu =
-// floor(2^(m + lambda) / p) (Barrett): the estimate q' = floor(floor(t / 2^(m - 1)) mu /
-// 2^(lambda + 1)) is at most t / p and more than t / p - 1.5, so q - 2 <= q' <= q, and at
-// most two corrections follow.
-void barrettStep(const Mpz& t, const Mpz& p, const Mpz& mu, std::size_t m, std::size_t lambda, Mpz& q, Mpz& r,
-                 unsigned threads)
-{
-    Mpz top;
-    mpz_tdiv_q_2exp(top.get(), t.get(), m - 1);
-    q = parallelMul(top, mu, threads);
-    top.release();
-    mpz_tdiv_q_2exp(q.get(), q.get(), lambda + 1);
-    const Mpz qp = parallelMul(q, p, threads);
-    mpz_sub(r.get(), t.get(), qp.get());
-    for (int fix = 0; mpz_cmp(r.get(), p.get()) >= 0; ++fix) {
-        assert(fix < 2);
-        mpz_sub(r.get(), r.get(), p.get());
-        mpz_add_ui(q.get(), q.get(), 1);
-    }
-}
-
-}  // namespace
 
 std::size_t DecimalConverter::sharedLevels(unsigned parts)
 {
@@ -169,7 +152,10 @@ std::string DecimalConverter::text(Mpz x, std::size_t zeros)
         divide(x, k - 1, q, r, parts_);
         // Where the quotient is below the widest power, as it is when the number's width
         // is near twice the power's, no division is by that power again.
-        if (k == fives_.size() && !atLeastPower(q, k - 1)) fives_.pop_back();
+        if (k == fives_.size() && !atLeastPower(q, k - 1)) {
+            divisions_.pop_back();  // before the power it divides by
+            fives_.pop_back();
+        }
         text.resize(width(k - 1) + mpz_sizeinbase(q.get(), 10) + zeros, '0');
         char* const end = text.data() + text.size() - zeros;
         first = end - width(k - 1);  // where a quotient of no digits would leave it
@@ -236,10 +222,10 @@ void DecimalConverter::split(Node& node, std::vector<Node>& children, unsigned t
 // of x are the low bits of r as they stand, and the rest, A = floor(x / 2^w), is divided
 // by P = 5^w.
 //
-// With a reciprocal and several threads, by Barrett's steps (barrettStep), as long
-// division does by digits: the quotient comes lambda - 1 bits at a time from the top, each
-// step dividing the remainder so far, below P, with the next bits of A below it, which
-// keeps every step's dividend below 2^(m + lambda - 1).
+// With a reciprocal, on several threads or by kept transforms, by its steps, as long
+// division does by digits: the quotient comes lambda - 1 bits at a time from the top,
+// each step dividing the remainder so far, below P, with the next bits of A below it,
+// which keeps every step's dividend below 2^(m + lambda - 1).
 void DecimalConverter::divide(Mpz& x, std::size_t k, Mpz& q, Mpz& r, unsigned threads)
 {
     if (progress_ != nullptr) progress_->check();
@@ -249,13 +235,14 @@ void DecimalConverter::divide(Mpz& x, std::size_t k, Mpz& q, Mpz& r, unsigned th
     mpz_tdiv_q_2exp(high.get(), x.get(), w);
     x.release();  // before the division takes its own memory
     const Mpz& p = fives_[k];
-    const std::size_t lambda = k < quotientBits_.size() ? quotientBits_[k] : 0;
-    if (threads >= barrettFrom && lambda != 0) {
+    const ReciprocalDivision* d = k < divisions_.size() ? divisions_[k].get() : nullptr;
+    if (d != nullptr && (threads >= barrettFrom || d->keeps())) {
+        const std::size_t lambda = d->quotientBits();
         const std::size_t m = bitsOf(p), n = bitsOf(high);
         std::size_t at = n > m + lambda - 1 ? n - (m + lambda - 1) : 0;  // the bits of A still below
         Mpz t;
         mpz_tdiv_q_2exp(t.get(), high.get(), at);
-        barrettStep(t, p, reciprocals_[k], m, lambda, q, r, threads);
+        d->step(t, q, r, threads);
         while (at > 0) {
             if (progress_ != nullptr) progress_->check();
             const std::size_t next = at > lambda - 1 ? at - (lambda - 1) : 0;
@@ -264,7 +251,7 @@ void DecimalConverter::divide(Mpz& x, std::size_t k, Mpz& q, Mpz& r, unsigned th
             mpz_tdiv_r_2exp(bits.get(), bits.get(), at - next);
             mpz_mul_2exp(t.get(), r.get(), at - next);
             mpz_add(t.get(), t.get(), bits.get());
-            barrettStep(t, p, reciprocals_[k], m, lambda, part, r, threads);
+            d->step(t, part, r, threads);
             mpz_mul_2exp(q.get(), q.get(), at - next);
             mpz_add(q.get(), q.get(), part.get());
             at = next;

@@ -6,11 +6,13 @@
 // share of them, through a reciprocal of its power (Barrett's division, whose two
 // products run on that share); from there, each part takes the next division or leaf.
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/progress.h"
 #include "longnum/mpz.h"
+#include "longnum/reciprocal_division.h"
 
 namespace Module1 {
 
@@ -42,7 +44,7 @@ private:
     char* subtree(Node& node);
     void divide(Mpz& x, std::size_t k, Mpz& q, Mpz& r, unsigned threads);
     void split(Node& node, std::vector<Node>& children, unsigned threads);
-    void reciprocal(std::size_t k, std::size_t numberBits);
+    std::size_t quotientBits(std::size_t k, std::size_t numberBits) const;
     bool atLeastPower(const Mpz& x, std::size_t k) const;
     std::size_t width(std::size_t k) const { return leafDigits_ << k; }
     void advance(std::int64_t units);
@@ -53,11 +55,9 @@ private:
     // 10^width(k) = 5^width(k) * 2^width(k): only the odd factors are kept, so that the
     // divisions are by numbers of 70 % the size.
     std::vector<Mpz> fives_;
-    // For the widest powers, whose divisions get several parts: floor(2^(m + lambda) /
-    // 5^width(k)) for the power's m bits and quotients of lambda = quotientBits_[k] bits
-    // a step (0 where there is none).
-    std::vector<Mpz> reciprocals_;
-    std::vector<std::size_t> quotientBits_;
+    // For the widest powers: the divisions by their reciprocals (null where there is
+    // none), which refer to fives_.
+    std::vector<std::unique_ptr<ReciprocalDivision>> divisions_;
     std::size_t digits_ = 0;
     std::size_t powers_ = 0;           // how many of fives_ prepare() computes
     bool prepared_ = false;

@@ -45,7 +45,9 @@ Mpz copy(const Mpz& x)
 
 // The halves of a split may begin with long runs of zeros, or be all nines: each must be
 // padded to its exact width. The leaves are 64 digits at the least, so these numbers are
-// split at several levels, and into more parts than the machine has cores.
+// split at several levels, and into more parts than the machine has cores. From some
+// hundred thousand digits the widest divisions go by kept transforms, whose remainders
+// come mod 2^N - 1.
 TEST(Decimal, SplitPointsAgreeWithGnuMp)
 {
     struct Case {
@@ -53,7 +55,7 @@ TEST(Decimal, SplitPointsAgreeWithGnuMp)
         Mpz x;
     };
     std::vector<Case> cases;
-    for (unsigned long k : {1ul, 63ul, 64ul, 65ul, 128ul, 255ul, 256ul, 257ul, 1000ul, 4096ul, 20000ul})
+    for (unsigned long k : {1ul, 63ul, 64ul, 65ul, 128ul, 255ul, 256ul, 257ul, 1000ul, 4096ul, 20000ul, 300000ul})
         for (long plus : {-1l, 0l, 1l})
             cases.push_back({"10^" + std::to_string(k) + (plus < 0 ? " - 1" : plus > 0 ? " + 1" : ""), power10(k, plus)});
     for (unsigned long n : {0ul, 25ul, 500ul, 3000ul, 20000ul})
@@ -63,6 +65,13 @@ TEST(Decimal, SplitPointsAgreeWithGnuMp)
     mpz_mul_ui(seven.get(), seven.get(), 7);
     mpz_add(zeroInside.get(), zeroInside.get(), seven.get());
     cases.push_back({"zeros inside", std::move(zeroInside)});
+    gmp_randstate_t state;
+    gmp_randinit_mt(state);
+    gmp_randseed_ui(state, 41);
+    Mpz random;
+    mpz_urandomm(random.get(), state, power10(400000, 0).get());
+    gmp_randclear(state);
+    cases.push_back({"random, 400000 digits", std::move(random)});
 
     for (const Case& c : cases)
         for (unsigned parts : {1u, 2u, 3u, 64u}) {
