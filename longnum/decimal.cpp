@@ -47,9 +47,15 @@ DecimalConverter::DecimalConverter(std::size_t digits, unsigned parts, Progress*
     : progress_(progress), parts_(std::max(parts, 1u))
 {
     // The leaves go to mpz_get_str, which is fast on large numbers itself: about four
-    // leaves a part are enough to keep every part busy.
+    // leaves a part are enough to keep every part busy. Deeper still while a leaf is
+    // wider than twice the narrowest power whose divisions keep their transforms, and
+    // beat GNU MP's own divisions inside mpz_get_str: 8388608! took 0.81 of the time on
+    // one core with such leaves as with 16, and 0.86 on two; with leaves half as wide
+    // again, whose level divides as GNU MP does, no less.
     std::size_t levels = 2;
     while ((std::size_t{1} << levels) < 16 * std::size_t{parts_}) ++levels;
+    const auto mostLeafDigits = static_cast<std::size_t>(2 * ReciprocalDivision::keptFromBits / 2.321928094887362);
+    while ((digits >> levels) > mostLeafDigits) ++levels;
     // Leaves a little over their share, so that the widest power is a little over half
     // the number's width: the first quotient is then below it, and needs no second
     // division by it. With leaves of exactly their share, 10^6! and 8388608! overran
