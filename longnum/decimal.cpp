@@ -90,24 +90,39 @@ void DecimalConverter::prepare()
     // levels, with fewer divisions than parts: level i's, by power powers - 1 - i, each
     // get parts / 2^i of them), and every one long enough for kept transforms. The
     // widest's by GNU MP's division, while the number itself is still being made; each
-    // below it from the one above, its square, by a product.
+    // below it from the one above, its square, by a product. With two threads or more,
+    // the next widest's by a division of its own beside the widest's, and the narrower
+    // ones from it: they need not wait for the widest's, the longest of all (8388608! on
+    // 15 cores: the preparation took 0.7 to 0.8 s with one seed, beside a product of 0.4
+    // to 0.55 s).
     divisions_.resize(powers);
     std::size_t from = powers - std::min(powers, sharedLevels(parts_));
     while (from > 0 && bitsOf(fives_[from - 1]) >= ReciprocalDivision::keptFromBits) --from;
     // log2 of 10^digits, and a little over, for the estimate of the digits.
     const auto numberBits = static_cast<std::size_t>(static_cast<double>(digits_) * 3.3219280948873623) + 64;
-    for (std::size_t k = powers; k-- > from;) {
+    const auto seed = [&](std::size_t k) {
         if (progress_ != nullptr) progress_->check();
-        if (k + 1 == powers) {
-            const std::size_t lambda = quotientBits(k, numberBits);
-            divisions_[k] = std::make_unique<ReciprocalDivision>(fives_[k], ReciprocalDivision::reciprocalOf(fives_[k], lambda),
-                                                                 lambda);
-            continue;
+        const std::size_t lambda = quotientBits(k, numberBits);
+        divisions_[k] = std::make_unique<ReciprocalDivision>(fives_[k], ReciprocalDivision::reciprocalOf(fives_[k], lambda), lambda);
+    };
+    const auto narrower = [&](std::size_t below, unsigned threads) {
+        for (std::size_t k = below; k-- > from;) {
+            if (progress_ != nullptr) progress_->check();
+            const ReciprocalDivision& square = *divisions_[k + 1];
+            const std::size_t lambda = std::min(quotientBits(k, numberBits), square.quotientBits() - 2);
+            divisions_[k] = std::make_unique<ReciprocalDivision>(
+                fives_[k], ReciprocalDivision::reciprocalFromSquare(fives_[k], lambda, square, threads), lambda);
         }
-        const ReciprocalDivision& square = *divisions_[k + 1];
-        const std::size_t lambda = std::min(quotientBits(k, numberBits), square.quotientBits() - 2);
-        divisions_[k] = std::make_unique<ReciprocalDivision>(
-            fives_[k], ReciprocalDivision::reciprocalFromSquare(fives_[k], lambda, square, preparingThreads(parts_)), lambda);
+    };
+    const unsigned threads = preparingThreads(parts_);
+    if (threads >= 2 && from + 2 <= powers) {
+        pulled(2, 2, [&](std::size_t i) {
+            seed(powers - 1 - i);
+            if (i == 1) narrower(powers - 2, threads - 1);
+        });
+    } else if (from < powers) {
+        seed(powers - 1);
+        narrower(powers - 1, threads);
     }
     prepared_ = true;
 }
