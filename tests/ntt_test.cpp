@@ -39,6 +39,18 @@ Limbs product(const Limbs& a, const Limbs& b, unsigned threads, const NttRoad& r
     return r;
 }
 
+// Random operands, each test's from a seed of its own.
+struct RandomLimbs {
+    explicit RandomLimbs(unsigned seed) : rng(seed) {}
+    Limbs operator()(std::size_t n)
+    {
+        Limbs x(n);
+        for (auto& l : x) l = rng();
+        return x;
+    }
+    std::mt19937_64 rng;
+};
+
 // The portable road and the processor's own, where it has one.
 std::vector<const NttRoad*> roads()
 {
@@ -52,12 +64,7 @@ std::vector<const NttRoad*> roads()
 TEST(Ntt, ProductsAreGnuMpsAtEveryEdge)
 {
     const PretendedCores cores(15);
-    std::mt19937_64 rng(41);
-    const auto random = [&](std::size_t n) {
-        Limbs x(n);
-        for (auto& l : x) l = rng();
-        return x;
-    };
+    RandomLimbs random(41);
     struct Case {
         std::string name;
         Limbs a, b;
@@ -104,12 +111,7 @@ TEST(Ntt, ProductsAreGnuMpsAtEveryEdge)
 TEST(Ntt, KeptTransformsGiveProductsModTheirLength)
 {
     const PretendedCores cores(15);
-    std::mt19937_64 rng(43);
-    const auto random = [&](std::size_t n) {
-        Limbs x(n);
-        for (auto& l : x) l = rng();
-        return x;
-    };
+    RandomLimbs random(43);
     const auto value = [](const Limbs& x, Mpz& v) { mpz_import(v.get(), x.size(), -1, sizeof(mp_limb_t), 0, 0, x.data()); };
     struct Case {
         std::string name;
