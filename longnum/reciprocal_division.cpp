@@ -48,6 +48,8 @@ ReciprocalDivision::ReciprocalDivision(const Mpz& p, Mpz mu, std::size_t lambda)
     // 3 P < 2^(m + 2), below the modulus.
     muLimbs_ = keptLength(limbsFor(lambda_) + mpz_size(mu_.get()));
     pLimbs_ = keptLength(limbsFor(m_ + 2));
+    mpz_setbit(modulus_.get(), limbBits * pLimbs_);
+    mpz_sub_ui(modulus_.get(), modulus_.get(), 1);
 }
 
 Mpz ReciprocalDivision::reciprocalOf(const Mpz& p, std::size_t lambda)
@@ -122,11 +124,8 @@ void ReciprocalDivision::step(const Mpz& t, Mpz& q, Mpz& r, unsigned threads) co
         fold(t, pLimbs_, folded.data());
         setLimbs(tFolded, folded.data(), pLimbs_);
         mpz_sub(r.get(), tFolded.get(), qp.get());
-        Mpz modulus;
-        mpz_setbit(modulus.get(), limbBits * pLimbs_);
-        mpz_sub_ui(modulus.get(), modulus.get(), 1);
-        if (mpz_sgn(r.get()) < 0) mpz_add(r.get(), r.get(), modulus.get());
-        if (mpz_cmp(r.get(), modulus.get()) >= 0) mpz_sub(r.get(), r.get(), modulus.get());
+        if (mpz_sgn(r.get()) < 0) mpz_add(r.get(), r.get(), modulus_.get());
+        if (mpz_cmp(r.get(), modulus_.get()) >= 0) mpz_sub(r.get(), r.get(), modulus_.get());
     }
     for (int fix = 0; mpz_cmp(r.get(), p_.get()) >= 0; ++fix) {
         assert(fix < 3);

@@ -52,6 +52,7 @@ private:
     Mpz mu_;
     std::size_t m_, lambda_;
     std::size_t muLimbs_ = 0, pLimbs_ = 0;  // the kept lengths; 0 for a short P
+    Mpz modulus_;                           // 2^(64 pLimbs_) - 1, the remainders' modulus
     mutable std::mutex making_;
     mutable std::unique_ptr<Kept> kept_;
 };
