@@ -388,8 +388,6 @@ NttKept::~NttKept() = default;
 NttKept::NttKept(NttKept&&) noexcept = default;
 NttKept& NttKept::operator=(NttKept&&) noexcept = default;
 
-std::size_t NttKept::limbs() const { return t_->limbs; }
-
 void nttMulMod(mp_limb_t* rp, const mp_limb_t* a, std::size_t na, const NttKept& b, unsigned threads)
 {
     const NttKept::Transforms& t = *b.t_;

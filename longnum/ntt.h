@@ -41,7 +41,6 @@ public:
     ~NttKept();
     NttKept(NttKept&&) noexcept;
     NttKept& operator=(NttKept&&) noexcept;
-    std::size_t limbs() const;
 
 private:
     friend void nttMulMod(mp_limb_t* rp, const mp_limb_t* a, std::size_t na, const NttKept& b, unsigned threads);
