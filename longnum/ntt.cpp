@@ -223,6 +223,13 @@ void residues(const NttPlan& plan, const mp_limb_t* a, std::size_t na, u32* x, C
     });
 }
 
+// x = a[0, na)'s halves with the columns' pass done, the first of a transform's passes.
+void columnsOf(const NttRoad& road, const NttPlan& plan, const mp_limb_t* a, std::size_t na, u32* x, Cores& cores)
+{
+    residues(plan, a, na, x, cores);
+    shared(cores, plan.columns / 16, [&](std::size_t from, std::size_t to) { road.forwardColumns(plan, x, from, to); });
+}
+
 const NttGarner garner = {{primes[0].p, primes[1].p, primes[2].p},
                           {negInverse(primes[0].p), negInverse(primes[1].p), negInverse(primes[2].p)},
                           montgomeryForm(inverse(P0 % P1, P1), P1), montgomeryForm(P0 % P2, P2),
@@ -303,13 +310,9 @@ void product(mp_limb_t* rp, std::size_t limbs, const mp_limb_t* a, std::size_t n
         out[k] = Values(size);
         u32* x = out[k].get();
         const std::size_t groups = plan.columns / 16;
-        residues(plan, a, na, x, cores);
-        shared(cores, groups, [&](std::size_t from, std::size_t to) { road.forwardColumns(plan, x, from, to); });
+        columnsOf(road, plan, a, na, x, cores);
         u32* y = kept != nullptr ? kept[k] : other.get();
-        if (!square && kept == nullptr) {
-            residues(plan, b, nb, y, cores);
-            shared(cores, groups, [&](std::size_t from, std::size_t to) { road.forwardColumns(plan, y, from, to); });
-        }
+        if (!square && kept == nullptr) columnsOf(road, plan, b, nb, y, cores);
         const u32 scale = scaleOf(plan.p, logLength);
         shared(cores, plan.rows, [&](std::size_t from, std::size_t to) {
             road.rowProducts(plan, backward.plan(), x, y, kept != nullptr, scale, from, to);
@@ -378,8 +381,7 @@ NttKept::NttKept(const mp_limb_t* b, std::size_t nb, std::size_t limbs, unsigned
         const NttPlan& plan = forward.plan();
         t_->values[k] = Values(plan.rows * plan.pitch);
         u32* y = t_->values[k].get();
-        residues(plan, b, nb, y, cores);
-        shared(cores, plan.columns / 16, [&](std::size_t from, std::size_t to) { road.forwardColumns(plan, y, from, to); });
+        columnsOf(road, plan, b, nb, y, cores);
         shared(cores, plan.rows, [&](std::size_t from, std::size_t to) { road.forwardRows(plan, y, from, to); });
     }
 }
