@@ -3,8 +3,9 @@
 // power of ten, and the quotient and the remainder are turned into digits on their own,
 // the remainder padded with zeros to the power's width. The tree goes level by level on
 // every part: while a level has fewer divisions than parts, each division takes its
-// share of them, through a reciprocal of its power (Barrett's division, whose two
-// products run on that share); from there, each part takes the next division or leaf.
+// share of them; from there, each part takes the next division or leaf. A division by a
+// wide power goes through its reciprocal (ReciprocalDivision), whose products run on the
+// division's share, by kept transforms where the power is long enough.
 #include <atomic>
 #include <memory>
 #include <string>
