@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
-#include <vector>
 
 #include "longnum/parallel_mul.h"
 
@@ -17,25 +16,19 @@ std::size_t limbsFor(std::size_t bits) { return (bits + limbBits - 1) / limbBits
 // The kept length for numbers of this many limbs: a power of two, 32 at the least.
 std::size_t keptLength(std::size_t limbs) { return std::max<std::size_t>(32, std::bit_ceil(limbs)); }
 
-// x mod 2^(64 limbs) - 1 in out[0, limbs): x's pieces of that many limbs summed, each
-// carry past the top added at the bottom. 2^(64 limbs) - 1 may stand for 0.
-void fold(const Mpz& x, std::size_t limbs, mp_limb_t* out)
+// out = x mod 2^(64 limbs) - 1: x's pieces of that many limbs summed, each carry past
+// the top added at the bottom. 2^(64 limbs) - 1 may stand for 0.
+void fold(const Mpz& x, std::size_t limbs, Mpz& out)
 {
-    std::fill(out, out + limbs, mp_limb_t{0});
+    mp_limb_t* w = mpz_limbs_write(out.get(), static_cast<mp_size_t>(limbs));
+    std::fill(w, w + limbs, mp_limb_t{0});
     const mp_limb_t* xp = mpz_limbs_read(x.get());
     const std::size_t n = mpz_size(x.get());
     mp_limb_t carry = 0;
     for (std::size_t at = 0; at < n; at += limbs)
-        carry += mpn_add(out, out, static_cast<mp_size_t>(limbs), xp + at, static_cast<mp_size_t>(std::min(limbs, n - at)));
-    while (carry != 0) carry = mpn_add_1(out, out, static_cast<mp_size_t>(limbs), carry);
-}
-
-// The limbs [0, n) as a number.
-void setLimbs(Mpz& x, const mp_limb_t* limbs, std::size_t n)
-{
-    mp_limb_t* w = mpz_limbs_write(x.get(), static_cast<mp_size_t>(n));
-    std::copy(limbs, limbs + n, w);
-    mpz_limbs_finish(x.get(), static_cast<mp_size_t>(n));
+        carry += mpn_add(w, w, static_cast<mp_size_t>(limbs), xp + at, static_cast<mp_size_t>(std::min(limbs, n - at)));
+    while (carry != 0) carry = mpn_add_1(w, w, static_cast<mp_size_t>(limbs), carry);
+    mpz_limbs_finish(out.get(), static_cast<mp_size_t>(limbs));
 }
 
 }  // namespace
@@ -106,24 +99,21 @@ void ReciprocalDivision::step(const Mpz& t, Mpz& q, Mpz& r, unsigned threads) co
         mpz_sub(r.get(), t.get(), qp.get());
     } else {
         const Kept& k = kept(threads);
-        std::vector<mp_limb_t> out(std::max(muLimbs_, pLimbs_));
-        nttMulMod(out.data(), mpz_limbs_read(top.get()), mpz_size(top.get()), k.mu, threads);
+        nttMulMod(mpz_limbs_write(q.get(), static_cast<mp_size_t>(muLimbs_)), mpz_limbs_read(top.get()), mpz_size(top.get()),
+                  k.mu, threads);
+        mpz_limbs_finish(q.get(), static_cast<mp_size_t>(muLimbs_));
         top.release();
-        setLimbs(q, out.data(), muLimbs_);
         mpz_tdiv_q_2exp(q.get(), q.get(), lambda_ + 1);
         // r = t - q' P mod 2^N - 1, which it is below.
-        Mpz qp, tFolded;
-        std::vector<mp_limb_t> folded(pLimbs_);
-        fold(q, pLimbs_, folded.data());
-        std::size_t n = pLimbs_;
-        while (n > 0 && folded[n - 1] == 0) --n;
-        if (n > 0) {
-            nttMulMod(out.data(), folded.data(), n, k.p, threads);
-            setLimbs(qp, out.data(), pLimbs_);
+        Mpz folded, qp;
+        fold(q, pLimbs_, folded);
+        if (mpz_sgn(folded.get()) != 0) {
+            nttMulMod(mpz_limbs_write(qp.get(), static_cast<mp_size_t>(pLimbs_)), mpz_limbs_read(folded.get()),
+                      mpz_size(folded.get()), k.p, threads);
+            mpz_limbs_finish(qp.get(), static_cast<mp_size_t>(pLimbs_));
         }
-        fold(t, pLimbs_, folded.data());
-        setLimbs(tFolded, folded.data(), pLimbs_);
-        mpz_sub(r.get(), tFolded.get(), qp.get());
+        fold(t, pLimbs_, folded);
+        mpz_sub(r.get(), folded.get(), qp.get());
         if (mpz_sgn(r.get()) < 0) mpz_add(r.get(), r.get(), modulus_.get());
         if (mpz_cmp(r.get(), modulus_.get()) >= 0) mpz_sub(r.get(), r.get(), modulus_.get());
     }
