@@ -10,17 +10,37 @@
 #include <utility>
 #include <vector>
 
+#include "cli/sticky_rule.h"
 #include "shared/cleanup.h"
 #include "shared/write_fully.h"
 
 namespace Module1 {
+namespace {
+
+// A name that stands, opened for writing as a shell's > opens it, but never made. The
+// kernel keeps its rule for sticky folders only for an open that may create, so it is
+// kept here: before the open, which may wait for a FIFO's reader, and on what it opened.
+int openStanding(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && stickyRefuses(path, st)) return -1;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && stickyRefuses(path, st)) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
 
 std::optional<int> openThroughLink(const std::string& path)
 {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
     // No O_CREAT: a link planted towards a name that is not there makes nothing.
-    return ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    return openStanding(path);
 }
 
 std::optional<int> openDirect(const std::string& path)
@@ -35,7 +55,7 @@ std::optional<int> openDirect(const std::string& path)
     }
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return std::nullopt;
-    return ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    return openStanding(path);
 }
 
 namespace {

@@ -2,7 +2,8 @@
 // Where the command line writes what -o names, as a shell's redirection would: a name
 // for an open descriptor (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is that descriptor; a
 // device, a pipe or a socket is written as it stands; a link is opened as it stands, so
-// that the kernel follows it with its own protections, and the file it reaches is
+// that the kernel follows it with its own protections (and the rule of sticky folders
+// that it keeps only for creating opens is kept here), and the file it reaches is
 // written into, but only once the output is whole; a regular file is made whole and
 // atomically, as every output is.
 #include <optional>

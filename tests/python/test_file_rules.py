@@ -343,5 +343,71 @@ class PlantedLinks(unittest.TestCase):
             self.assertFalse(os.path.lexists(os.path.join(folder, "made")))
 
 
+@unittest.skipUnless(os.geteuid() == 0, "files of another owner are made by root")
+class ProtectedFifosAndFiles(unittest.TestCase):
+    SYSCTLS = ("/proc/sys/fs/protected_fifos", "/proc/sys/fs/protected_regular")
+
+    def set_level(self, level):
+        for sysctl in self.SYSCTLS:
+            with open(sysctl, "w") as f:
+                f.write("%d\n" % level)
+
+    def test_a_fifo_or_file_planted_in_a_sticky_folder_gets_no_output(self):
+        try:
+            before = []
+            for sysctl in self.SYSCTLS:
+                with open(sysctl) as f:
+                    before.append(f.read())
+            self.set_level(1)
+        except OSError as e:
+            self.skipTest("fs.protected_fifos and fs.protected_regular cannot be set here: %s" % e)
+
+        def restore():
+            for sysctl, value in zip(self.SYSCTLS, before):
+                with open(sysctl, "w") as f:
+                    f.write(value)
+
+        self.addCleanup(restore)
+        # (the sysctls' level, -o's name, written): FIFOs and a file of another user's in a
+        # sticky folder that anyone may write (1777) or only its group (1775).
+        cases = [(1, "sticky/fifo", False), (1, "tothem", False), (0, "sticky/fifo", True), (0, "tothem", True),
+                 (1, "group/fifo", True), (2, "group/fifo", False)]
+        runs = [(end, program + ["gzip2", "-f", "-o"]) for end, program in front_ends()]
+        runs.append(("zorbaton.open", [sys.executable, "-c", OPENER]))
+        for end, command in runs:
+            for level, out, written in cases:
+                with self.subTest(end=end, level=level, out=out), tempfile.TemporaryDirectory() as folder:
+                    os.chmod(folder, 0o755)
+                    fixtures(folder)
+                    for name, mode in (("sticky", 0o1777), ("group", 0o1775)):
+                        os.mkdir(os.path.join(folder, name))
+                        os.chmod(os.path.join(folder, name), mode)
+                        os.mkfifo(os.path.join(folder, name, "fifo"))
+                        os.chown(os.path.join(folder, name, "fifo"), 65534, 65534)
+                    theirs = os.path.join(folder, "sticky", "theirs")
+                    with open(theirs, "wb") as f:
+                        f.write(b"\xaa")
+                    os.chown(theirs, 65534, 65534)
+                    os.symlink(theirs, os.path.join(folder, "tothem"))
+                    self.set_level(level)
+                    # A reader already there: a writer that is let in is not kept waiting for one.
+                    reader = os.open(os.path.join(folder, out), os.O_RDONLY | os.O_NONBLOCK) if "fifo" in out else None
+                    try:
+                        run = subprocess.run(command + [out, "t"], cwd=folder, env=environment(), capture_output=True,
+                                             timeout=60)
+                        got = os.read(reader, 100) if reader is not None else None
+                    finally:
+                        if reader is not None:
+                            os.close(reader)
+                    if got is None:
+                        with open(theirs, "rb") as f:
+                            got = f.read()
+                    self.assertEqual((run.returncode, got), (0, b"\x66") if written else (1, b"" if reader is not None else b"\xaa"),
+                                     run.stderr)
+                    if not written:
+                        self.assertIn(b"Permission denied" if end != "zorbaton.open" else b"PermissionError", run.stderr)
+                    self.assertEqual(hidden_left(folder), [])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -248,6 +248,54 @@ def drop_all():
     _hidden.clear()
 
 
+def _protection(sysctl):
+    """The level of fs.protected_fifos or fs.protected_regular; 1, the level systemd sets,
+    where it cannot be read."""
+    try:
+        with open("/proc/sys/fs/" + sysctl) as f:
+            return int(f.read())
+    except (OSError, ValueError):
+        return 1
+
+
+def _sticky_refuses(path, st):
+    """Whether the kernel's rule for sticky folders anyone may write refuses writing into
+    st, the file path stands for: a FIFO or a regular file that neither the folder's
+    owner nor the caller owns. The kernel keeps it only for an open that may create, and
+    names that stand are opened without creating them."""
+    if stat.S_ISFIFO(st.st_mode):
+        protection = _protection("protected_fifos")
+    elif stat.S_ISREG(st.st_mode):
+        protection = _protection("protected_regular")
+    else:
+        return False
+    if protection == 0 or st.st_uid == os.geteuid():
+        return False
+    try:
+        folder = os.stat(os.path.dirname(os.path.realpath(path)))
+    except OSError:
+        return False
+    if not folder.st_mode & stat.S_ISVTX or st.st_uid == folder.st_uid:
+        return False
+    return bool(folder.st_mode & stat.S_IWOTH or (folder.st_mode & stat.S_IWGRP and protection >= 2))
+
+
+def _open_standing(path):
+    """A name that stands, opened for writing but never made, under the rule for sticky
+    folders: before the open, which may wait for a FIFO's reader, and on what it opened."""
+    denied = PermissionError(errno.EACCES, os.strerror(errno.EACCES), path)
+    try:
+        if _sticky_refuses(path, os.stat(path)):
+            raise denied
+    except FileNotFoundError:
+        pass
+    fd = os.open(path, os.O_WRONLY | os.O_NOCTTY | os.O_CLOEXEC)
+    if _sticky_refuses(path, os.fstat(fd)):
+        os.close(fd)
+        raise denied
+    return fd
+
+
 def _open_as_it_stands(path, replace, input_stat):
     """A descriptor, a device, a pipe, a socket or a link, opened as a shell's > opens it,
     never creating anything; None for any other name."""
@@ -271,7 +319,7 @@ def _open_as_it_stands(path, replace, input_stat):
                 return None
             if stat.S_ISREG(st.st_mode) or stat.S_ISDIR(st.st_mode):
                 return None
-        fd = os.open(path, os.O_WRONLY | os.O_NOCTTY | os.O_CLOEXEC)
+        fd = _open_standing(path)
     try:
         st = os.fstat(fd)
         if same_file(st, input_stat):
