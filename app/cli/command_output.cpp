@@ -89,11 +89,18 @@ bool StagedSink::writeSome(const std::uint8_t* data, std::size_t size) { return 
 bool StagedSink::commit()
 {
     if (failed()) return false;
-    // From the descriptor's offset, as a shell's redirection would write.
+    // From the descriptor's offset, as a shell's redirection would write; the room for
+    // the whole output is had before a byte of the file changes, so that a full disk
+    // leaves it as it was. Where the file system cannot set room aside, it is emptied
+    // first, as a shell's > would.
     const off_t at = ::lseek(fd_, 0, SEEK_CUR);
-    bool put = at >= 0 && ::ftruncate(fd_, at) == 0;
+    struct stat staged {};
+    bool put = at >= 0 && ::fstat(stage_, &staged) == 0;
+    if (put && staged.st_size > 0 && ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, at, staged.st_size) != 0)
+        put = (errno == EOPNOTSUPP || errno == ENOSYS) && ::ftruncate(fd_, at) == 0;
     std::vector<std::uint8_t> buffer(chunkSize);
-    for (off_t from = 0; put;) {
+    off_t from = 0;
+    while (put) {
         const ssize_t n = ::pread(stage_, buffer.data(), buffer.size(), from);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
@@ -103,6 +110,7 @@ bool StagedSink::commit()
         put = writeFully(fd_, buffer.data(), static_cast<std::size_t>(n));
         from += n;
     }
+    put = put && ::ftruncate(fd_, at + from) == 0;  // what stood past the output goes
     int error = put ? 0 : errno;
     // The last bytes may fail only at close, as into any file.
     if (::close(std::exchange(fd_, -1)) != 0 && error == 0) error = errno;

@@ -293,6 +293,34 @@ class FullDisk(unittest.TestCase):
                 self.assertEqual(read["left"].split(), [b"big", b"small", b"small.gz2"])
                 self.assertEqual(read["small.gz2"], b"\x03")
 
+    def test_a_link_target_on_a_full_disk_keeps_its_old_contents(self):
+        if subprocess.run(["unshare", "-m", "true"], capture_output=True).returncode != 0:
+            self.skipTest("no mount namespace can be had here (unshare -m)")
+        big = os.urandom(440 << 10).translate(bytes(k % 3 for k in range(256)))
+        opener = [sys.executable, "-c", OPENER]
+        runs = [(end, program + ["gzip2", "-f", "-o"]) for end, program in front_ends()]
+        runs.append(("zorbaton.open", opener))
+        for end, command in runs:
+            with self.subTest(end=end), tempfile.TemporaryDirectory() as folder:
+                disk = os.path.join(folder, "disk")
+                os.mkdir(disk)
+                with open(os.path.join(folder, "big"), "wb") as f:
+                    f.write(big)
+                # The packed output (about 90 KiB) does not fit in what the input leaves of the disk.
+                script = ("mount -t tmpfs -o size=512k none disk && mv big disk/ && printf '\\377\\377' > disk/old && "
+                          "ln -s old disk/link && cd disk && { %s link big; echo $? > ../status; } 2> ../err; "
+                          "ls -A > ../left; cat old > ../old" % " ".join(map(shlex.quote, command)))
+                subprocess.run(["unshare", "-m", "sh", "-c", script], cwd=folder, env=environment(), timeout=60)
+                read = {}
+                for name in ("status", "err", "left", "old"):
+                    with open(os.path.join(folder, name), "rb") as f:
+                        read[name] = f.read()
+                self.assertEqual(read["status"], b"1\n", read["err"])
+                if end != "zorbaton.open":
+                    self.assertEqual(read["err"].decode(), "zorbaton: link: " + WRITE + "No space left on device\n")
+                self.assertEqual(read["left"].split(), [b"big", b"link", b"old"])
+                self.assertEqual(read["old"], b"\xff\xff")
+
 
 @unittest.skipUnless(os.geteuid() == 0, "only root follows another user's link past the protection")
 class PlantedLinks(unittest.TestCase):

@@ -19,6 +19,7 @@ python3 -m zorbaton and zorbaton.open() write through here.
   (fsync) before commit returns.
 """
 
+import ctypes
 import errno
 import fcntl
 import os
@@ -138,6 +139,26 @@ class _Writer:
             os.close(fd)
 
 
+_FALLOC_FL_KEEP_SIZE = 1
+
+
+def _reserve(fd, at, size):
+    """Sets room aside for size bytes from at, the file's size unchanged, so that a full
+    disk is known before a byte of the file changes: True when it is had, False where the
+    file system cannot set room aside (the file is then emptied first, as a shell's >
+    would); OSError (ENOSPC) where there is not room enough."""
+    if size == 0:
+        return True
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.fallocate.argtypes = [ctypes.c_int, ctypes.c_int, ctypes.c_int64, ctypes.c_int64]
+    if libc.fallocate(fd, _FALLOC_FL_KEEP_SIZE, at, size) == 0:
+        return True
+    error = ctypes.get_errno()
+    if error in (errno.EOPNOTSUPP, errno.ENOSYS):
+        return False
+    raise OSError(error, os.strerror(error))
+
+
 class _Staged(_Writer):
     """Into a file that stands: gathered in an unnamed file first, and put in place of the
     file's bytes from the descriptor's offset on only at commit."""
@@ -153,7 +174,9 @@ class _Staged(_Writer):
     def commit(self):
         try:
             at = os.lseek(self._target, 0, os.SEEK_CUR)
-            os.ftruncate(self._target, at)
+            size = os.fstat(self.fd).st_size
+            if not _reserve(self._target, at, size):
+                os.ftruncate(self._target, at)
             offset = 0
             while True:
                 data = os.pread(self.fd, 4 << 20, offset)
@@ -161,6 +184,7 @@ class _Staged(_Writer):
                     break
                 offset += len(data)
                 _write_all(self._target, data)
+            os.ftruncate(self._target, at + offset)  # what stood past the output goes
             target, self._target = self._target, -1
             os.close(target)  # the last bytes may fail only at close
         finally:
