@@ -112,6 +112,8 @@ test("wrong arguments are TypeError or RangeError, and a closed stream says so",
   assert.throws(() => z.pack(5, new Uint8Array(1)), RangeError);
   assert.throws(() => z.pack(z.GZ2, "text"), TypeError);
   assert.throws(() => z.factorial(2.5), TypeError);
+  for (const n of [2n ** 64n, -(2n ** 64n), 8388609n])
+    assert.throws(() => z.factorial(n), (e) => e.status === "OUT_OF_RANGE", String(n));
   assert.throws(() => z.packBound(z.GZ2, -1), RangeError);
   const p = new z.Packer(z.GZ2);
   p.close();
@@ -129,4 +131,18 @@ test("the factorial's digits as the native program's", { skip: !program && "no Z
   let calls = 0;
   z.factorial(200000, () => { ++calls; });
   assert.ok(calls > 0, "progress is called");
+});
+
+test("a call inside another's progress callback is a call of its own", () => {
+  let outer = 0;
+  let inner = 0;
+  const packed = z.pack(z.GZ2, new Uint8Array([0, 1, 2]));
+  assert.throws(() => z.factorial(300000, () => {
+    if (++outer === 2) return false; // still heard after the inner calls
+    assert.equal(z.factorial(1000, () => { ++inner; }).length, 2568);
+    assert.deepEqual(z.restore(z.GZ2, packed), new Uint8Array([0, 1, 2]));
+    return true;
+  }), (e) => e.status === "CANCELLED");
+  assert.equal(outer, 2);
+  assert.ok(inner > 0, "the inner call's progress is its own");
 });

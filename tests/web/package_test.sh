@@ -11,5 +11,5 @@ trap 'rm -rf "$folder"' EXIT
 cd "$folder"
 npm init -y >/dev/null
 npm install --offline --no-audit --no-fund --loglevel=error "$tarball" >/dev/null
-cp "$here/package.test.mjs" .
-ZORBATON_PROGRAM=$program node --test package.test.mjs
+cp "$here/package.test.mjs" "$here/package_memory.test.mjs" .
+ZORBATON_PROGRAM=$program node --test package.test.mjs package_memory.test.mjs

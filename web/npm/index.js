@@ -55,12 +55,19 @@ function bytesOf(data) {
                       (data === null ? "null" : typeof data));
 }
 
+// Every size and pointer that crosses from the module is unsigned: its 32-bit results
+// come back as signed numbers, and past 2 GiB they would turn negative.
+function unsigned(n) {
+  return n >>> 0;
+}
+
 // The module's memory for a call, freed however the call ends.
 function withMemory(sizes, work) {
   const pointers = [];
   try {
     for (const size of sizes) {
-      const p = lib._malloc(Math.max(size, 1));
+      if (size >= SIZE_MAX) throw new ZorbatonError(NO_MEMORY);
+      const p = unsigned(lib._malloc(Math.max(size, 1)));
       if (p === 0) throw new ZorbatonError(NO_MEMORY);
       pointers.push(p);
     }
@@ -87,8 +94,9 @@ function oneShot(pack, format, data) {
     heap().set(input, src);
     // A restore's output is counted first, so that memory holds it where 8 times its
     // input, the bound, would not fit.
-    const room = pack ? lib._zorbaton_pack_bound(f, input.length) : lib._zorbaton_restored_size(f, src, input.length, 1);
-    if (room >>> 0 === SIZE_MAX) throw new ZorbatonError(NO_MEMORY);
+    // SIZE_MAX: more than the module's memory can hold.
+    const room = unsigned(pack ? lib._zorbaton_pack_bound(f, input.length)
+                               : lib._zorbaton_restored_size(f, src, input.length, 1));
     return withMemory([room], (dst) => {
       const status = (pack ? lib._zorbaton_pack : lib._zorbaton_restore)(f, src, input.length, dst, room, written, 1);
       const made = new Uint32Array(heap().buffer, written, 1)[0];
@@ -120,29 +128,60 @@ function boundArgs(format, size) {
 /** The most that packing size bytes can make. */
 export function packBound(format, size) {
   const f = boundArgs(format, size);
-  return size > SIZE_MAX ? Infinity : lib._zorbaton_pack_bound(f, size) >>> 0;
+  return size > SIZE_MAX ? Infinity : unsigned(lib._zorbaton_pack_bound(f, size));
 }
 
 /** The most that restoring size packed bytes can make; Infinity past what memory holds. */
 export function restoreBound(format, size) {
   const f = boundArgs(format, size);
   if (size > SIZE_MAX) return Infinity;
-  const bound = lib._zorbaton_restore_bound(f, size) >>> 0;
+  const bound = unsigned(lib._zorbaton_restore_bound(f, size));
   return bound === SIZE_MAX ? Infinity : bound;
 }
 
-// What the streams write, by the stream's number: one callback serves them all.
-const outputs = new Map();
-let nextStream = 1;
+// What a stream or a factorial has on the JavaScript side, by its number, which the
+// module hands back to the callbacks: one write callback and one progress callback serve
+// them all, so that a call made inside another's callback is a call of its own.
+// pieces: the output as it comes; progress: the factorial's; thrown: what a callback
+// threw, kept to be thrown once the module's call has returned and freed its memory (an
+// exception through the module's frames would leave what they hold).
+const calls = new Map();
+let nextCall = 1;
+
+function newCall(progress = null) {
+  const id = nextCall++;
+  calls.set(id, { pieces: [], progress, thrown: null });
+  return id;
+}
+
+// What a callback threw during the module's call, thrown now that the call is over.
+function rethrow(call) {
+  const thrown = call.thrown;
+  call.thrown = null;
+  if (thrown !== null) throw thrown.error;
+}
+
 const writeToOutput = lib.addFunction((user, data, size) => {
-  outputs.get(user).push(heap().slice(data, data + size));
-  return 0;
+  const call = calls.get(user);
+  try {
+    call.pieces.push(heap().slice(unsigned(data), unsigned(data) + unsigned(size)));
+    return 0;
+  } catch (error) {
+    call.thrown = { error };
+    return 1;
+  }
 }, "iiii");
 
-// Progress for the factorial: one callback, whose answer says whether to go on.
-let progressNow = null;
-const onProgress = lib.addFunction((user, done) => (progressNow !== null && progressNow(done) === false ? 1 : 0),
-                                   "iid");
+// The factorial's progress: its answer says whether to go on; a throw stops it.
+const onProgress = lib.addFunction((user, done) => {
+  const call = calls.get(user);
+  try {
+    return call.progress(done) === false ? 1 : 0;
+  } catch (error) {
+    call.thrown = { error };
+    return 1;
+  }
+}, "iid");
 
 function joined(pieces) {
   let n = 0;
@@ -160,7 +199,7 @@ function joined(pieces) {
 const finalize = typeof FinalizationRegistry === "function"
   ? new FinalizationRegistry((held) => {
       lib._zorbaton_free(held.stream);
-      outputs.delete(held.id);
+      calls.delete(held.id);
     })
   : null;
 
@@ -174,11 +213,11 @@ class Stream {
   constructor(pack, format) {
     this.#pack = pack;
     this.#format = formatOf(format);
-    this.#id = nextStream++;
-    outputs.set(this.#id, []);
-    this.#stream = (pack ? lib._zorbaton_pack_new : lib._zorbaton_restore_new)(this.#format, writeToOutput, this.#id);
+    this.#id = newCall();
+    this.#stream = unsigned((pack ? lib._zorbaton_pack_new : lib._zorbaton_restore_new)(this.#format, writeToOutput,
+                                                                                          this.#id));
     if (this.#stream === 0) {
-      outputs.delete(this.#id);
+      calls.delete(this.#id);
       throw new ZorbatonError(NO_MEMORY);
     }
     finalize?.register(this, { stream: this.#stream, id: this.#id }, this.#token);
@@ -191,7 +230,9 @@ class Stream {
 
   // The output made by a call, or its error; a damaged .gz2's output goes with Damaged.
   #result(status) {
-    const out = joined(outputs.get(this.#id));
+    const call = calls.get(this.#id);
+    const out = joined(call.pieces);
+    rethrow(call);
     if (status === OK) return out;
     if (status === DAMAGED && !this.#pack && this.#format === GZ2) throw new Damaged(out);
     throw new ZorbatonError(status);
@@ -237,7 +278,7 @@ class Stream {
     if (this.#stream === 0) return;
     lib._zorbaton_free(this.#stream);
     finalize?.unregister(this.#token);
-    outputs.delete(this.#id);
+    calls.delete(this.#id);
     this.#stream = 0;
   }
 
@@ -264,25 +305,24 @@ export class Restorer extends Stream {
  * when given, is called with the share done (0 to 1) now and then; returning false stops
  * the work, which then throws ZorbatonError with the status "CANCELLED". */
 export function factorial(n, progress) {
-  if (typeof n === "bigint") n = n >= -(2n ** 63n) && n < 2n ** 63n ? Number(n) : NaN;
-  if (typeof n !== "number" || !Number.isInteger(n))
+  if (typeof n === "bigint") n = n > BigInt(FACTORIAL_MAX) || n < -2147483648n ? Infinity : Number(n);
+  else if (typeof n !== "number" || !Number.isInteger(n))
     throw new TypeError(`zorbaton: n is a whole number, not ${String(n)}`);
   if (n > FACTORIAL_MAX || n < -2147483648) throw new ZorbatonError(OUT_OF_RANGE);
   if (progress !== undefined && typeof progress !== "function")
     throw new TypeError("zorbaton: progress is a function of the share done");
-  const id = nextStream++;
-  outputs.set(id, []);
-  progressNow = progress ?? null;
+  const id = newCall(progress ?? null);
   try {
     // A long long: two 32-bit halves, low first, under the wasm32 calling convention.
     const status = lib._zorbaton_factorial(n | 0, n < 0 ? -1 : 0, 1, writeToOutput, id,
-                                           progress ? onProgress : 0, 0);
-    const digits = joined(outputs.get(id));
+                                           progress ? onProgress : 0, id);
+    const call = calls.get(id);
+    const digits = joined(call.pieces);
+    rethrow(call);
     if (status !== OK) throw new ZorbatonError(status);
     return new TextDecoder().decode(digits);
   } finally {
-    progressNow = null;
-    outputs.delete(id);
+    calls.delete(id);
   }
 }
 
