@@ -67,12 +67,41 @@ c++ -std=c++17 -Wall -Werror "$SOURCE/tests/outside/outside_cxx.cpp" $(pkg-confi
 if readelf -d "$STAGE/outside-static-pc" | grep -q 'libzorbaton'; then echo "zorbaton-static.pc linked libzorbaton.so"; exit 1; fi
 "$STAGE/outside-static-pc"
 
-# The program, finding the library beside itself in a prefix of its own
-env LD_LIBRARY_PATH= "$STAGE/usr/bin/zorbaton" --version
+# The programs and the Python module find the library in the prefix they were built for,
+# by its whole name, or where the system keeps libraries: never from where they stand,
+# where anyone could plant one beside a copy of them.
+prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$BUILD/CMakeCache.txt")
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$BUILD/CMakeCache.txt")
+case $libdir in /*) ;; *) libdir=$prefix/$libdir ;; esac
+for file in "$STAGE/usr/bin/zorbaton" "$STAGE"/usr/libexec/zorbaton/zorbaton-window \
+            "$STAGE"/usr/lib/python3/dist-packages/zorbaton/_zorbaton*.so; do
+  [ -e "$file" ] || continue
+  runpath=$(readelf -d "$file" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+  case $libdir in
+    /usr/lib | /usr/lib/*) want= ;;
+    *) want=$libdir ;;
+  esac
+  [ "$runpath" = "$want" ] || { echo "$file: run path '$runpath', not '$want'"; exit 1; }
+done
 
-# Python, finding the library beside itself
-env PYTHONPATH="$STAGE/usr/lib/python3/dist-packages" LD_LIBRARY_PATH= \
-  python3 -c 'import zorbaton; assert zorbaton.restore(3, zorbaton.pack(3, bytes([5, 0] * 256))) == bytes([5, 0] * 256); print("python", zorbaton.version())'
+# A copy of the program in a prefix that others may write (/tmp/bin/zorbaton): neither
+# the library nor the translations planted beside it are taken; in a prefix of the
+# user's own, the translations beside it are.
+msgfmt -o "$STAGE/planted.mo" - < <(sed 's/неизвестный параметр/подброшенный параметр/' "$SOURCE/app/cli/po/ru.po")
+for place in shared own; do
+  p=$STAGE/$place
+  mkdir -p "$p/bin" "$p/lib" "$p/share/locale/ru/LC_MESSAGES"
+  cp "$STAGE/usr/bin/zorbaton" "$p/bin/"
+  cp "$lib/libzorbaton.so.1" "$p/lib/"
+  cp "$STAGE/planted.mo" "$p/share/locale/ru/LC_MESSAGES/zorbaton.mo"
+done
+chmod 1777 "$STAGE/shared"
+if env LD_LIBRARY_PATH= LD_DEBUG=libs "$STAGE/shared/bin/zorbaton" --version 2>&1 | grep -qF "trying file=$STAGE/shared/"; then
+  echo "the library planted beside a copy of the program was looked for"; exit 1
+fi
+said() { env LC_ALL=C.UTF-8 LANGUAGE=ru "$1/bin/zorbaton" -x 2>&1 || true; }
+if said "$STAGE/shared" | grep -F подброшенный; then echo "a planted catalogue was read"; exit 1; fi
+said "$STAGE/own" | grep -qF подброшенный || { echo "the catalogue beside the program was not read"; exit 1; }
 
 # The module into a plain venv with pip, against the staged library and header, as the
 # README says; imported there from outside the source tree, and run as a program.

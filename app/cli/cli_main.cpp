@@ -12,11 +12,14 @@
 namespace {
 
 // The translations: installed, in the locale folder beside the program's; built, in the
-// build tree's share/locale, which stands to the program as the installed one does.
+// build tree's share/locale, which stands to the program as the installed one does. None
+// (the system's own folder) where someone else could have planted that folder.
 std::string localesFolder()
 {
     const std::string folder = ownFolder();
-    return folder.empty() ? std::string() : folder + ZORBATON_LOCALES_FROM_PROGRAM;
+    if (folder.empty()) return {};
+    const std::string locales = folder + ZORBATON_LOCALES_FROM_PROGRAM;
+    return plantableBeside(locales) ? std::string() : locales;
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "cli/window_start.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,23 +10,6 @@
 
 #include "cli/own_folder.h"
 #include "cli/said.h"
-
-namespace {
-
-// Whether someone other than this user and root could have put a program under the name:
-// its folder or the file is another's, or others may write into them, as into a shared
-// sticky folder such as /tmp, where anyone may make a name that is not there yet.
-bool plantable(const std::string& path)
-{
-    const auto foreign = [](const struct stat& st) {
-        return (st.st_uid != 0 && st.st_uid != ::geteuid()) || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-    };
-    struct stat folder {}, file {};
-    if (::stat(path.substr(0, path.rfind('/') + 1).c_str(), &folder) != 0 || foreign(folder)) return true;
-    return ::stat(path.c_str(), &file) == 0 && foreign(file);
-}
-
-}  // namespace
 
 int startWindow(int argc, char* argv[])
 {
