@@ -7,7 +7,7 @@ import { readNumber, roundToInt32 } from "./number.js";
 
 const root = await navigator.storage.getDirectory();
 const CHUNK = 4 << 20;  // read and fed at a time
-const HIDDEN = ".zorbaton-";  // the prefix of what is being written, never shown
+const work = await workFolder();
 
 const messages = {
   ok: "ok", readFailed: "ошибка чтения файла", writeFailed: "ошибка записи файла", noFile: "нет файла",
@@ -38,6 +38,19 @@ function say(text, title = "", last = false) {
   });
 }
 
+// What is being written waits in a folder of the page's own, where no user's file can be:
+// the folder holds files, and a user's files are never folders. Its usual name, or the
+// first after it that a user's file does not take.
+async function workFolder() {
+  for (let n = 0; ; ++n) {
+    try {
+      return await root.getDirectoryHandle(".zorbaton-work" + (n ? `-${n}` : ""), { create: true });
+    } catch (e) {
+      if (e.name !== "TypeMismatchError") throw e;
+    }
+  }
+}
+
 async function fileNamed(name) {
   if (!name || name.includes("/") || name === "." || name === "..") return null;
   try {
@@ -53,8 +66,8 @@ class Output {
   static async open(name) {
     const o = new Output();
     o.name = name;
-    o.hidden = HIDDEN + Math.random().toString(36).slice(2, 10);
-    o.handle = await root.getFileHandle(o.hidden, { create: true });
+    o.hidden = Math.random().toString(36).slice(2, 10);
+    o.handle = await work.getFileHandle(o.hidden, { create: true });
     o.access = await o.handle.createSyncAccessHandle();
     o.at = 0;
     return o;
@@ -71,17 +84,17 @@ class Output {
     this.access.close();
     this.access = null;
     try {
-      await this.handle.move(this.name);
+      await this.handle.move(root, this.name);
     } catch {
       await root.removeEntry(this.name).catch(() => {});  // where a move does not replace
-      await this.handle.move(this.name);
+      await this.handle.move(root, this.name);
     }
   }
 
   async drop() {
     if (this.access) this.access.close();
     this.access = null;
-    await root.removeEntry(this.hidden).catch(() => {});
+    await work.removeEntry(this.hidden).catch(() => {});
   }
 }
 
@@ -204,14 +217,10 @@ async function run(button, text) {
 
 async function listFolder() {
   const files = [];
-  for await (const [name, handle] of root.entries()) {
-    if (handle.kind !== "file") continue;
-    if (name.startsWith(HIDDEN)) {
-      await root.removeEntry(name).catch(() => {});  // left by a page closed while it wrote
-      continue;
-    }
-    files.push({ name, size: (await handle.getFile()).size });
-  }
+  for await (const [name, handle] of root.entries())
+    if (handle.kind === "file") files.push({ name, size: (await handle.getFile()).size });
+  // Left by a page closed while it wrote; what another tab writes now is locked, and stays.
+  for await (const name of work.keys()) await work.removeEntry(name).catch(() => {});
   files.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
   post({ type: "folder", files });
 }
