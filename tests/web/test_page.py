@@ -3,8 +3,8 @@ the page served as plain files. The window's controls by id, with their captions
 places; the samples in the folder; every button's messages and files against the command
 line's on the same files; the plot; the page answering during long work; and a reload
 with the server gone. usage: test_page.py PAGE_FOLDER ZORBATON_PROGRAM SAMPLES_FOLDER [WINDOW_PLOT]"""
-import functools
 import http.server
+import importlib.util
 import os
 import re
 import shutil
@@ -13,6 +13,7 @@ import sys
 import tempfile
 import threading
 import unittest
+import urllib.request
 
 from selenium import webdriver
 from selenium.common.exceptions import TimeoutException
@@ -36,9 +37,10 @@ CONTROLS = {
 TITLE = "зорбатон"
 
 
-class Quiet(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
+# The page served as scripts/web --serve serves it, with the headers a host should send.
+_spec = importlib.util.spec_from_file_location("serve", os.path.join(os.path.dirname(__file__), "../../web/serve.py"))
+serve = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(serve)
 
 
 def native(*args, stdin=None):
@@ -55,7 +57,7 @@ def sample(name):
 class Page(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=PAGE))
+        cls.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), serve.handler(PAGE))
         threading.Thread(target=cls.server.serve_forever, daemon=True).start()
         cls.url = "http://127.0.0.1:%d/" % cls.server.server_address[1]
         cls.profile = tempfile.mkdtemp()
@@ -128,6 +130,13 @@ class Page(unittest.TestCase):
                 tag = "BUTTON" if id.startswith("Command") else "CANVAS" if id == "Picture1" else "INPUT"
                 self.assertEqual(got, [tag, text, left / 15, top / 15, width / 15, height / 15])
         self.assertTrue(set(["mal46", "ex302", "kombi210"]) <= set(self.folder()))
+
+    def test_1_1_no_other_site_may_frame_it(self):
+        with urllib.request.urlopen(self.url) as r:
+            policy = r.headers["Content-Security-Policy"]
+            page = r.read().decode()
+        self.assertTrue(policy.endswith("; frame-ancestors 'none'"), policy)
+        self.assertIn('content="%s"' % policy[:-len("; frame-ancestors 'none'")], page)
 
     def test_2_every_button_as_the_command_line(self):
         self.write_file("d.gz2", b"\x0a")
@@ -208,6 +217,28 @@ class Page(unittest.TestCase):
         self.ready()
         WebDriverWait(self.driver, 30).until(lambda d: d.execute_script("return Text1.value === 'mal46'"))
         self.assertIsNone(self.read_file("ex302.gz2"))
+
+    def test_5_1_a_users_files_and_another_sites_cache_stay(self):
+        self.write_file(".zorbaton-x", b"mine")
+        self.driver.execute_async_script("""caches.open("another").then(c => c.put("/another", new Response("theirs")))
+            .then(() => arguments[0]())""")
+        for button, box, text in [("Command2", "Text1", "mal46"), ("Command1", "Text1", "mal46"),
+                                  ("Command3", "Text2", "ex302"), ("Command4", "Text2", "ex302"),
+                                  ("Command6", "Text5", "kombi210"), ("Command7", "Text5", "kombi210"),
+                                  ("Command1", "Text1", "nothere"), ("Command5", "Text4", "1000")]:
+            with self.subTest(button=button, text=text):
+                self.press(button, text, box)
+                self.assertEqual(self.read_file(".zorbaton-x"), b"mine")
+        # The service worker anew, as a new version comes: it activates again.
+        self.driver.execute_async_script("""navigator.serviceWorker.getRegistrations()
+            .then(rs => Promise.all(rs.map(r => r.unregister()))).then(() => arguments[0]())""")
+        self.driver.refresh()
+        self.ready()
+        self.driver.execute_async_script("navigator.serviceWorker.ready.then(() => arguments[0]())")
+        WebDriverWait(self.driver, 30).until(lambda d: d.execute_script("return navigator.serviceWorker.controller"))
+        self.assertTrue(self.driver.execute_async_script("caches.has('another').then(arguments[0])"))
+        self.assertIn(".zorbaton-x", self.folder())
+        self.assertEqual(self.read_file(".zorbaton-x"), b"mine")
 
     def test_6_offline(self):
         self.driver.execute_async_script("navigator.serviceWorker.ready.then(() => arguments[0]())")
