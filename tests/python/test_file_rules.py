@@ -167,9 +167,24 @@ class FileRules(unittest.TestCase):
                     self.check_files(folder, files)
                     self.assertEqual(hidden_left(folder), [])
 
+    def test_numbers_are_read_alike(self):
+        # (arguments, status, standard output): blanks, underscores and other scripts'
+        # digits are no number; a count past the cores is all of them.
+        cases = [(["factorial", "+5"], 0, b"120\n"), (["factorial", "-5"], 0, b"1\n"),
+                 (["factorial", " 12"], 2, b""), (["factorial", "1_2"], 2, b""), (["factorial", "\u0661\u0662"], 2, b""),
+                 (["factorial", "99999999999999999999"], 1, b""), (["factorial", "-T", "4294967296", "5"], 0, b"120\n"),
+                 (["gzip2", "-T", "4294967296", "-c", "t"], 0, b"\x66")]
+        for end, program in front_ends():
+            for args, status, out in cases:
+                with self.subTest(end=end, args=args), tempfile.TemporaryDirectory() as folder:
+                    fixtures(folder)
+                    got = run_in(folder, " ".join(map(shlex.quote, program + args)))
+                    self.assertEqual((got[0], got[2]), (status, out), got[1])
+                    self.assertNotIn("Traceback", got[1])
+
     def test_a_wrong_thread_count_is_a_usage_error_that_writes_nothing(self):
         for end, program in front_ends():
-            for count in ["-1", "x", "1.5"]:
+            for count in ["-1", "x", "1.5", " 1", "1_0", "\u0663"]:
                 with self.subTest(end=end, count=count), tempfile.TemporaryDirectory() as folder:
                     fixtures(folder)
                     status, err, _ = run_in(folder, " ".join(map(shlex.quote, program + ["gzip2", "-T", count, "t"])))

@@ -4,6 +4,7 @@ ended in "ok", 1 otherwise, 2 for a wrong command line."""
 
 import errno
 import os
+import re
 import select
 import signal
 import stat
@@ -40,6 +41,10 @@ SUBCOMMANDS = {"gzip2": (True, 2), "gzip3": (True, 3), "gzip4": (True, 4),
                "ungzip2": (False, 2), "ungzip3": (False, 3), "ungzip4": (False, 4)}
 FLAGS = {"c": "stdout", "f": "force", "k": "keep", "t": "test", "q": "quiet", "v": "verbose"}
 WITH_VALUE = {"o": "output", "T": "threads"}
+# The numbers zorbaton takes, as it takes them: ASCII digits, n with a sign too; nothing
+# around them (int() would take blanks, underscores and other scripts' digits).
+_THREADS = re.compile(r"[0-9]{1,12}", re.ASCII)
+_WHOLE = re.compile(r"[+-]?[0-9]+", re.ASCII)
 CHUNK = 4 << 20  # bytes read at a time: a batch for every core
 STDOUT = "(standard output)"
 
@@ -78,7 +83,7 @@ def parse(argv):
             else:
                 raise Usage("unknown option: " + word)
             continue
-        if word.startswith("-") and word != "-" and not (o.subcommand == "factorial" and word[1:].isdigit()):
+        if word.startswith("-") and word != "-" and not (o.subcommand == "factorial" and _WHOLE.fullmatch(word)):
             for k, letter in enumerate(word[1:], 1):
                 if letter in ("h", "V"):
                     return "help" if letter == "h" else "version"
@@ -101,12 +106,11 @@ def parse(argv):
     for name in ("output", "threads"):
         if getattr(o, name) is MISSING:
             raise Usage("-%s needs a value" % ("o" if name == "output" else "T"))
-    try:
-        o.threads = int(o.threads)
-        if o.threads < 0:
-            raise ValueError
-    except ValueError:
-        raise Usage("-T takes a whole number of threads: " + str(o.threads)) from None
+    # As zorbaton reads them: digits alone, at most 12 of them, and more than there are
+    # cores is all of them.
+    if not _THREADS.fullmatch(str(o.threads)):
+        raise Usage("-T needs a number of threads (0 for every core)")
+    o.threads = min(int(o.threads), 1 << 20)
     return o
 
 
@@ -316,10 +320,9 @@ def factorial(o):
     if o.stdout or o.test:
         raise Usage("factorial writes to standard output or to -o FILE")
     word = o.files[0]
-    try:
-        n = int(word, 10)
-    except ValueError:
-        raise Usage("not a whole number: " + word) from None
+    if not _WHOLE.fullmatch(word):
+        raise Usage("not a whole number: " + word)
+    n = int(word, 10)
     try:
         digits = zorbaton.factorial(n, o.threads)
     except zorbaton.Error as e:
