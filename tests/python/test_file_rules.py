@@ -264,8 +264,9 @@ class FileRules(unittest.TestCase):
 
 class Signals(unittest.TestCase):
     def test_a_signal_leaves_no_hidden_file_and_ends_the_program_by_it(self):
+        # SIGKILL too: nothing has a name before the output is whole.
         for end, program in front_ends():
-            for signum in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            for signum in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGKILL):
                 with self.subTest(end=end, signal=signum), tempfile.TemporaryDirectory() as folder:
                     fifo = os.path.join(folder, "in")
                     os.mkfifo(fifo)

@@ -198,24 +198,26 @@ class _Staged(_Writer):
 
 
 class _Replacing(_Writer):
-    """New contents under a hidden name beside the name, which they take at commit."""
+    """New contents, which take the name at commit: an unnamed file in the name's folder,
+    which nothing is left of however the program ends (SIGKILL too), given a hidden name
+    only for the moment of the rename; where the system has no unnamed files, or no /proc
+    to name one by, under a hidden name from the start."""
 
     def __init__(self, path, model, mode, replace, times):
         self._path = path
         self._replace = replace
         self._times = times
         self._folder = os.path.dirname(path) or "."
-        while True:
-            self._hidden = os.path.join(self._folder, ".zorbaton-" + secrets.token_hex(3))
-            _hidden.add(self._hidden)  # before it is made: no moment it stands unregistered
+        self._hidden = None
+        fd = -1
+        if os.path.isdir("/proc/self/fd"):
             try:
-                fd = os.open(self._hidden, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_CLOEXEC, 0o600)
-                break
-            except FileExistsError:
-                _hidden.discard(self._hidden)
-            except BaseException:
-                _hidden.discard(self._hidden)
-                raise
+                fd = os.open(self._folder, os.O_TMPFILE | os.O_WRONLY | os.O_CLOEXEC, 0o600)
+            except OSError:
+                pass  # the hidden name says why, where it fails too
+        if fd < 0:
+            fd = self._make_hidden(lambda hidden: os.open(hidden, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_CLOEXEC,
+                                                          0o600))
         super().__init__(fd)
         try:
             if model is not None:
@@ -225,11 +227,39 @@ class _Replacing(_Writer):
             self.discard()
             raise
 
+    def _make_hidden(self, make):
+        """make(name) under a hidden name of the folder's not yet taken, registered for
+        removal before it is made: no moment it stands unregistered."""
+        while True:
+            self._hidden = os.path.join(self._folder, ".zorbaton-" + secrets.token_hex(3))
+            _hidden.add(self._hidden)
+            try:
+                return make(self._hidden)
+            except FileExistsError:
+                _hidden.discard(self._hidden)
+            except BaseException:
+                _hidden.discard(self._hidden)
+                self._hidden = None
+                raise
+
+    def _link_unnamed(self, hidden):
+        """The unnamed file under hidden, through /proc. A directory's descriptor makes
+        os.link call linkat with AT_SYMLINK_FOLLOW; without one it calls link(), which
+        would link /proc's own entry."""
+        folder = os.open(self._folder, os.O_RDONLY | os.O_DIRECTORY | os.O_CLOEXEC)
+        try:
+            os.link("/proc/self/fd/%d" % self.fd, os.path.basename(hidden), src_dir_fd=folder, dst_dir_fd=folder,
+                    follow_symlinks=True)
+        finally:
+            os.close(folder)
+
     def commit(self):
         try:
             if self._times is not None:
                 os.utime(self.fd, ns=self._times)
             os.fsync(self.fd)
+            if self._hidden is None:
+                self._make_hidden(self._link_unnamed)
             self._close()
             if self._replace:
                 os.rename(self._hidden, self._path)
@@ -254,7 +284,7 @@ class _Replacing(_Writer):
 
     def discard(self):
         super().discard()
-        if self._hidden in _hidden:
+        if self._hidden is not None and self._hidden in _hidden:
             try:
                 os.unlink(self._hidden)
             except FileNotFoundError:
