@@ -38,7 +38,8 @@ static module_state* stream_state(PyObject* stream)
 static unsigned long main_thread;
 
 /* A feed is given to the library in slices of this size, and signals looked at between
-   them: a slice is a few tens of milliseconds of work on one core. */
+   every two of them, whatever the time: a slice is a few milliseconds of work, so a
+   signal that comes during a feed has its handler run inside it, on a fast machine too. */
 #define FEED_SLICE ((size_t)4 << 20)
 /* The room a flush or a finish has first: what is held back, which is mostly little. */
 #define END_ROOM ((size_t)1024)
@@ -165,18 +166,23 @@ static void let_go(watch* w)
 
 static void take_back(watch* w) { PyEval_RestoreThread(w->saved); }
 
-/* Non-zero when a signal's handler raised: the work is to stop. */
-static int signalled(watch* w)
+/* Runs the handlers of the signals that came, now: non-zero when one raised, and the
+   work is to stop. */
+static int look_at_signals(watch* w)
 {
-    double t;
     if (PyThread_get_thread_ident() != main_thread) return 0;
-    t = seconds_now();
-    if (t < w->next) return 0;
-    w->next = t + SIGNAL_LOOK_SECONDS;
+    w->next = seconds_now() + SIGNAL_LOOK_SECONDS;
     PyEval_RestoreThread(w->saved);
     w->raised = PyErr_CheckSignals() != 0;
     w->saved = PyEval_SaveThread();
     return w->raised;
+}
+
+/* The same from inside the work, at most once in SIGNAL_LOOK_SECONDS. */
+static int signalled(watch* w)
+{
+    if (PyThread_get_thread_ident() != main_thread || seconds_now() < w->next) return 0;
+    return look_at_signals(w);
 }
 
 static int on_progress(void* user, double done)
@@ -667,7 +673,7 @@ static PyObject* stream_feed(PyObject* o, PyObject* data)
         const size_t n = in.size - at < FEED_SLICE ? in.size - at : FEED_SLICE;
         status = zorbaton_feed(self->s, in.data + at, n);
         at += n;
-    } while (at < in.size && status == ZORBATON_OK && !signalled(&w));
+    } while (at < in.size && status == ZORBATON_OK && !look_at_signals(&w));
     take_back(&w);
     release_input(&in);
     out = stream_result(self, status, &w);
