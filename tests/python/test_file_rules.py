@@ -286,51 +286,43 @@ class Signals(unittest.TestCase):
 
 @unittest.skipUnless(os.geteuid() == 0, "a small file system of its own is mounted by root")
 class FullDisk(unittest.TestCase):
-    def test_a_full_disk_drops_the_output_and_the_next_file_still_goes(self):
+    BIG = os.urandom(440 << 10).translate(bytes(k % 3 for k in range(256)))  # packs to about 90 KiB
+
+    def on_a_full_disk(self, setup, command, files):
+        """In a folder of its own: a tmpfs of 512 KiB mounted on disk/, the input big moved
+        onto it, setup run there, then command; its status, standard error, what is left
+        on the disk (ls -A) and what the files named hold afterwards."""
         if subprocess.run(["unshare", "-m", "true"], capture_output=True).returncode != 0:
             self.skipTest("no mount namespace can be had here (unshare -m)")
-        big = os.urandom(440 << 10).translate(bytes(k % 3 for k in range(256)))
+        with tempfile.TemporaryDirectory() as folder:
+            os.mkdir(os.path.join(folder, "disk"))
+            with open(os.path.join(folder, "big"), "wb") as f:
+                f.write(self.BIG)
+            script = ("mount -t tmpfs -o size=512k none disk && mv big disk/ && cd disk && %s && "
+                      "{ %s; echo $? > ../status; } 2> ../err; ls -A > ../left; %s" %
+                      (setup, " ".join(map(shlex.quote, command)), "; ".join("cat %s > ../%s" % (n, n) for n in files)))
+            subprocess.run(["unshare", "-m", "sh", "-c", script], cwd=folder, env=environment(), timeout=60)
+            read = {}
+            for name in ("status", "err", "left", *files):
+                with open(os.path.join(folder, name), "rb") as f:
+                    read[name] = f.read()
+            return read
+
+    def test_a_full_disk_drops_the_output_and_the_next_file_still_goes(self):
         for end, program in front_ends():
-            with self.subTest(end=end), tempfile.TemporaryDirectory() as folder:
-                disk = os.path.join(folder, "disk")
-                os.mkdir(disk)
-                with open(os.path.join(folder, "big"), "wb") as f:
-                    f.write(big)
-                script = ("mount -t tmpfs -o size=512k none disk && mv big disk/ && printf '\\001' > disk/small && "
-                          "cd disk && { %s gzip2 big small; echo $? > ../status; } 2> ../err; "
-                          "ls -A > ../left; cat small.gz2 > ../small.gz2" % " ".join(map(shlex.quote, program)))
-                subprocess.run(["unshare", "-m", "sh", "-c", script], cwd=folder, env=environment(), timeout=60)
-                read = {}
-                for name in ("status", "err", "left", "small.gz2"):
-                    with open(os.path.join(folder, name), "rb") as f:
-                        read[name] = f.read()
+            with self.subTest(end=end):
+                read = self.on_a_full_disk("printf '\\001' > small", program + ["gzip2", "big", "small"], ["small.gz2"])
                 self.assertEqual(read["status"], b"1\n")
                 self.assertEqual(read["err"].decode(), "zorbaton: big.gz2: " + WRITE + "No space left on device\n")
                 self.assertEqual(read["left"].split(), [b"big", b"small", b"small.gz2"])
                 self.assertEqual(read["small.gz2"], b"\x03")
 
     def test_a_link_target_on_a_full_disk_keeps_its_old_contents(self):
-        if subprocess.run(["unshare", "-m", "true"], capture_output=True).returncode != 0:
-            self.skipTest("no mount namespace can be had here (unshare -m)")
-        big = os.urandom(440 << 10).translate(bytes(k % 3 for k in range(256)))
-        opener = [sys.executable, "-c", OPENER]
-        runs = [(end, program + ["gzip2", "-f", "-o"]) for end, program in front_ends()]
-        runs.append(("zorbaton.open", opener))
+        runs = [(end, program + ["gzip2", "-f", "-o", "link", "big"]) for end, program in front_ends()]
+        runs.append(("zorbaton.open", [sys.executable, "-c", OPENER, "link", "big"]))
         for end, command in runs:
-            with self.subTest(end=end), tempfile.TemporaryDirectory() as folder:
-                disk = os.path.join(folder, "disk")
-                os.mkdir(disk)
-                with open(os.path.join(folder, "big"), "wb") as f:
-                    f.write(big)
-                # The packed output (about 90 KiB) does not fit in what the input leaves of the disk.
-                script = ("mount -t tmpfs -o size=512k none disk && mv big disk/ && printf '\\377\\377' > disk/old && "
-                          "ln -s old disk/link && cd disk && { %s link big; echo $? > ../status; } 2> ../err; "
-                          "ls -A > ../left; cat old > ../old" % " ".join(map(shlex.quote, command)))
-                subprocess.run(["unshare", "-m", "sh", "-c", script], cwd=folder, env=environment(), timeout=60)
-                read = {}
-                for name in ("status", "err", "left", "old"):
-                    with open(os.path.join(folder, name), "rb") as f:
-                        read[name] = f.read()
+            with self.subTest(end=end):
+                read = self.on_a_full_disk("printf '\\377\\377' > old && ln -s old link", command, ["old"])
                 self.assertEqual(read["status"], b"1\n", read["err"])
                 if end != "zorbaton.open":
                     self.assertEqual(read["err"].decode(), "zorbaton: link: " + WRITE + "No space left on device\n")
