@@ -42,15 +42,6 @@ static buffer empty_buffer(void)
     return b;
 }
 
-static unsigned long long seed = 88172645463325252ull;
-static unsigned next_random(void)
-{
-    seed ^= seed << 13;
-    seed ^= seed >> 7;
-    seed ^= seed << 17;
-    return (unsigned)(seed >> 16);
-}
-
 /* The whole input through one stream, cut at random places (pieces of 0 bytes too). */
 static zorbaton_status run(int pack, zorbaton_format f, const unsigned char* in, size_t n, buffer* out)
 {
@@ -72,29 +63,6 @@ static zorbaton_status run(int pack, zorbaton_format f, const unsigned char* in,
 static int same(const buffer* b, const unsigned char* data, size_t n)
 {
     return b->size == n && (n == 0 || memcmp(b->data, data, n) == 0);
-}
-
-static void make_block(unsigned char* block)
-{
-    int i;
-    for (i = 0; i < 256; ++i) {
-        unsigned w = next_random() % 4 == 0 ? next_random() % 65536 : 11 + next_random() % 300;
-        if (i == 17) w = next_random() % 12;
-        block[2 * i] = (unsigned char)(w & 0xFF);
-        block[2 * i + 1] = (unsigned char)(w >> 8);
-    }
-}
-
-static void make_permutation(unsigned char* p)
-{
-    int i;
-    for (i = 0; i < 256; ++i) p[i] = (unsigned char)i;
-    for (i = 255; i > 0; --i) {
-        int j = (int)(next_random() % (unsigned)(i + 1));
-        unsigned char t = p[i];
-        p[i] = p[j];
-        p[j] = t;
-    }
 }
 
 static void test_round_trips(void)
@@ -397,12 +365,6 @@ static int cores(void)
 {
     cpu_set_t set;
     return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-}
-
-static void make_ternary(unsigned char* p, size_t n)
-{
-    size_t i;
-    for (i = 0; i < n; ++i) p[i] = (unsigned char)(next_random() % 3);
 }
 
 /* Each format's one-shot round trip with exactly the room it needs, and a byte less. */

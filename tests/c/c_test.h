@@ -1,5 +1,6 @@
-/* What the C tests share: a check that counts its failures and goes on, and the threads of
- * the process as /proc shows them. Each test is one C file, which includes this once. */
+/* What the C tests share: a check that counts its failures and goes on, the threads of
+ * the process as /proc shows them, and inputs of each format's shape. Each test is one C
+ * file, which includes this once. */
 #ifndef ZORBATON_C_TEST_H
 #define ZORBATON_C_TEST_H
 
@@ -27,6 +28,47 @@ __attribute__((unused)) static int thread_count(void)
         if (e->d_name[0] != '.') ++n;
     closedir(d);
     return n;
+}
+
+/* Random numbers of a fixed seed: every run makes the same inputs. */
+static unsigned long long seed __attribute__((unused)) = 88172645463325252ull;
+__attribute__((unused)) static unsigned next_random(void)
+{
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return (unsigned)(seed >> 16);
+}
+
+/* Inputs of each format's shape: bytes 0, 1 and 2; a block of 256 words whose word 17 is
+   the smallest, below 12; the 256 byte values in a random order. */
+__attribute__((unused)) static void make_ternary(unsigned char* p, size_t n)
+{
+    size_t i;
+    for (i = 0; i < n; ++i) p[i] = (unsigned char)(next_random() % 3);
+}
+
+__attribute__((unused)) static void make_block(unsigned char* block)
+{
+    int i;
+    for (i = 0; i < 256; ++i) {
+        unsigned w = next_random() % 4 == 0 ? next_random() % 65536 : 11 + next_random() % 300;
+        if (i == 17) w = next_random() % 12;
+        block[2 * i] = (unsigned char)(w & 0xFF);
+        block[2 * i + 1] = (unsigned char)(w >> 8);
+    }
+}
+
+__attribute__((unused)) static void make_permutation(unsigned char* p)
+{
+    int i;
+    for (i = 0; i < 256; ++i) p[i] = (unsigned char)i;
+    for (i = 255; i > 0; --i) {
+        int j = (int)(next_random() % (unsigned)(i + 1));
+        unsigned char t = p[i];
+        p[i] = p[j];
+        p[j] = t;
+    }
 }
 
 #endif
