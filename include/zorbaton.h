@@ -84,7 +84,7 @@
 extern "C" {
 #endif
 
-/* The header's version as one number, major * 10000 + minor * 100 + patch: 400 for 0.4.0.
+/* The header's version as one number, major * 10000 + minor * 100 + patch: 500 for 0.5.0.
    Compare it with zorbaton_version_number() to know the library that was loaded. */
 #define ZORBATON_VERSION_NUMBER (ZORBATON_VERSION_MAJOR * 10000 + ZORBATON_VERSION_MINOR * 100 + ZORBATON_VERSION_PATCH)
 
@@ -108,7 +108,7 @@ typedef enum zorbaton_status {
                                    never of the input or the caller; since 0.4.0 */
 } zorbaton_status;
 
-/* The version of the loaded library, as "0.4.0": the one that `zorbaton --version` prints. */
+/* The version of the loaded library, as "0.5.0": the one that `zorbaton --version` prints. */
 ZORBATON_API const char* zorbaton_version(void);
 
 /* The version of the loaded library as ZORBATON_VERSION_NUMBER gives it. */
@@ -175,8 +175,10 @@ typedef struct zorbaton_stream zorbaton_stream;
 
 /* A new stream that packs into format, or restores from it; its output goes to write, with
    user as the callback's first argument. It works on the calling thread alone until
-   zorbaton_stream_threads says otherwise, and starts no thread here. NULL for an unknown
-   format or a NULL write, and when memory runs out. */
+   zorbaton_stream_threads says otherwise, and starts no thread here. With a NULL write the
+   stream is a pulled one, whose output its caller takes with zorbaton_pull into buffers of
+   its own (since 0.5.0; before, NULL). NULL for an unknown format, and when memory runs
+   out. */
 ZORBATON_API zorbaton_stream* zorbaton_pack_new(zorbaton_format format, zorbaton_write_fn write, void* user);
 ZORBATON_API zorbaton_stream* zorbaton_restore_new(zorbaton_format format, zorbaton_write_fn write, void* user);
 
@@ -209,6 +211,47 @@ ZORBATON_API zorbaton_status zorbaton_flush(zorbaton_stream* s);
    The stream's threads end here. Once only: a second call, and every feed after it, is
    ZORBATON_MISUSE. */
 ZORBATON_API zorbaton_status zorbaton_finish(zorbaton_stream* s);
+
+/* A pulled stream's input and output, as zstd's ZSTD_inBuffer and ZSTD_outBuffer: the
+   bytes at src (dst) from pos to size are still to be taken (have room). zorbaton_pull
+   moves both positions. Since 0.5.0. */
+typedef struct zorbaton_in {
+    const void* src;
+    size_t size;
+    size_t pos;
+} zorbaton_in;
+typedef struct zorbaton_out {
+    void* dst;
+    size_t size;
+    size_t pos;
+} zorbaton_out;
+
+/* Takes what it can of in, and gives out at most out->size - out->pos bytes of output, as
+   zlib's inflate does with avail_in and avail_out; *held is set to the output it holds
+   still, which the next calls give first. It takes more input only once it holds nothing,
+   so what it holds stays within what a slice of input makes (a few MiB at the most): it
+   takes input with no room too. With finish non-zero, in holds the last of the input;
+   the stream is done when a call with finish leaves *held at 0, and that call returns
+   what zorbaton_finish would: ZORBATON_OK, the refusal, or ZORBATON_DAMAGED for a damaged
+   .gz2, whose output stands. Before that it returns ZORBATON_OK, or a refusal as soon as
+   the input shows one (the output given is then the caller's to throw away, but for a
+   damaged .gz2's). The bytes are those of the push calls and of zorbaton_pack and
+   zorbaton_restore, on any split of the input, any room (1 byte too) and any number of
+   threads. ZORBATON_MISUSE for a NULL argument, a position past its size, a NULL buffer
+   with room, a stream with a write callback, input after the input's end, and any call
+   once the stream is done; zorbaton_feed, zorbaton_flush and zorbaton_finish on a pulled
+   stream are ZORBATON_MISUSE too. Since 0.5.0. */
+ZORBATON_API zorbaton_status zorbaton_pull(zorbaton_stream* s, zorbaton_in* in, zorbaton_out* out, int finish,
+                                           size_t* held);
+
+/* Progress for a stream's large feeds and pulls: progress is called on the calling thread
+   between slices of the call's input (a few tens of milliseconds of work each), with the
+   share of that input taken. When it returns non-zero the call returns ZORBATON_CANCELLED
+   once the slice under way is done; the stream is unusable then (every call but
+   zorbaton_free gives ZORBATON_CANCELLED), and free it. A NULL progress takes it away.
+   ZORBATON_MISUSE for a NULL or finished stream. Since 0.5.0. */
+ZORBATON_API zorbaton_status zorbaton_stream_progress(zorbaton_stream* s, zorbaton_progress_fn progress,
+                                                      void* user);
 
 /* How often each value has come so far: what the zorbaton window plots, sorted. Bytes
    (n = 256) when packing .gz2 or .gz4, counted from everything fed, also after a refusal;

@@ -17,6 +17,7 @@
 #include "lib/bounds.h"
 #include "lib/callback_output.h"
 #include "lib/factorial_call.h"
+#include "lib/held_output.h"
 #include "lib/test_switches.h"
 
 using namespace Module1;
@@ -140,13 +141,20 @@ private:
 }  // namespace
 
 struct zorbaton_stream {
-    zorbaton_stream(zorbaton_write_fn write, void* user) : out(write, user) {}
-    CallbackOutput out;
+    zorbaton_stream(bool pack, zorbaton_write_fn write, void* user) : out(write, user), packs(pack), pulled(write == nullptr) {}
+    CallbackOutput out;  // a pushed stream's
+    HeldOutput held;     // a pulled stream's
+    const bool packs;
+    const bool pulled;
     std::unique_ptr<Codec> codec;
     bool finished = false;
     bool fed = false;  // its threads are settled by then
+    bool done = false;  // pulled: finished, and all it made given
+    zorbaton_status ended = ZORBATON_OK;  // pulled: what finishing gave, told once all is given
     zorbaton_status refusal = ZORBATON_OK;  // the input's, which every call gives again
-    zorbaton_status failure = ZORBATON_OK;  // a write or memory failure ends the stream
+    zorbaton_status failure = ZORBATON_OK;  // a write or memory failure, or a cancel, ends the stream
+    zorbaton_progress_fn progress = nullptr;
+    void* progressUser = nullptr;
     mutable std::atomic<bool> inCall{false};  // a call of its own runs
 };
 
@@ -173,11 +181,12 @@ private:
 
 zorbaton_stream* newStream(bool pack, zorbaton_format format, zorbaton_write_fn write, void* user) noexcept
 {
-    if (write == nullptr || !knownFormat(format)) return nullptr;
+    if (!knownFormat(format)) return nullptr;
     try {
-        auto s = std::make_unique<zorbaton_stream>(write, user);
+        auto s = std::make_unique<zorbaton_stream>(pack, write, user);
         const auto f = static_cast<Format>(format);
-        s->codec = pack ? newPacker(f, s->out) : newRestorer(f, s->out);
+        Output& out = s->pulled ? static_cast<Output&>(s->held) : s->out;
+        s->codec = pack ? newPacker(f, out) : newRestorer(f, out);
         return s->codec ? s.release() : nullptr;
     } catch (...) {
         return nullptr;  // memory that could not be had, or a fault: no stream either way
@@ -209,6 +218,24 @@ zorbaton_status step(zorbaton_stream* s, Call call) noexcept
 // into fresh memory).
 constexpr std::size_t packSlice = std::size_t{4} << 20;
 constexpr std::size_t restoreSlice = std::size_t{1} << 20;
+
+// What a stream takes at a time where it tells progress, or holds its output for a pull:
+// whole batches, of about a slice.
+std::size_t streamSlice(const zorbaton_stream* s)
+{
+    const std::size_t batch = std::max<std::size_t>(s->codec->batch(), 1), wanted = s->packs ? packSlice : restoreSlice;
+    return std::max(wanted / batch, std::size_t{1}) * batch;
+}
+
+// Asks the stream's progress whether to go on, with the share of the call's input taken;
+// a stop ends the stream.
+bool goesOn(zorbaton_stream* s, std::size_t taken, std::size_t of)
+{
+    if (s->progress == nullptr || s->progress(s->progressUser, static_cast<double>(taken) / static_cast<double>(std::max<std::size_t>(of, 1))) == 0)
+        return true;
+    s->failure = ZORBATON_CANCELLED;
+    return false;
+}
 
 // One whole input through a codec into the caller's buffer; with a progress, in slices.
 zorbaton_status oneShot(bool pack, zorbaton_format format, const void* src, std::size_t size, void* dst,
@@ -374,19 +401,79 @@ zorbaton_status zorbaton_feed(zorbaton_stream* s, const void* data, size_t size)
 {
     if (s == nullptr) return ZORBATON_MISUSE;
     const OwnCall call(s);
-    if (!call.taken() || s->finished || (data == nullptr && size > 0)) return ZORBATON_MISUSE;
+    if (!call.taken() || s->pulled || s->finished || (data == nullptr && size > 0)) return ZORBATON_MISUSE;
     s->fed = true;
     // Nothing fed still answers as the stream stands: a refusal stays.
     static const std::uint8_t none = 0;
     const auto* bytes = size == 0 ? &none : static_cast<const std::uint8_t*>(data);
-    return step(s, [&] { return s->codec->feed(bytes, size); });
+    if (s->progress == nullptr) return step(s, [&] { return s->codec->feed(bytes, size); });
+    const std::size_t slice = streamSlice(s);
+    zorbaton_status status = ZORBATON_OK;
+    std::size_t at = 0;
+    do {
+        const std::size_t n = std::min(slice, size - at);
+        status = step(s, [&] { return s->codec->feed(bytes + at, n); });
+        at += n;
+        if (!goesOn(s, at, size)) return ZORBATON_CANCELLED;
+    } while (at < size && (status == ZORBATON_OK || isRefusal(status)));
+    return status;
+}
+
+zorbaton_status zorbaton_pull(zorbaton_stream* s, zorbaton_in* in, zorbaton_out* out, int finish, size_t* held)
+{
+    if (held != nullptr) *held = 0;
+    if (s == nullptr || in == nullptr || out == nullptr || held == nullptr || in->pos > in->size ||
+        out->pos > out->size || (in->src == nullptr && in->size > 0) || (out->dst == nullptr && out->size > 0))
+        return ZORBATON_MISUSE;
+    const OwnCall call(s);
+    if (!call.taken() || !s->pulled || s->done || (s->finished && in->pos < in->size)) return ZORBATON_MISUSE;
+    const auto give = [&] { out->pos += s->held.give(static_cast<std::uint8_t*>(out->dst) + out->pos, out->size - out->pos); };
+    zorbaton_status status = s->failure != ZORBATON_OK ? s->failure : s->refusal;
+    if (s->failure == ZORBATON_OK) {
+        give();
+        // More is made only once all that is held is given, so that what is held stays
+        // within what one slice makes: input is taken with no room too, a slice at most.
+        const std::size_t slice = streamSlice(s), from = in->pos, size = in->size - in->pos;
+        const auto* src = static_cast<const std::uint8_t*>(in->src);
+        while (s->held.held() == 0 && in->pos < in->size && (status == ZORBATON_OK || isRefusal(status))) {
+            const std::size_t n = std::min(slice, in->size - in->pos);
+            s->fed = true;
+            status = step(s, [&] { return s->codec->feed(src + in->pos, n); });
+            in->pos += n;
+            give();
+            if (!goesOn(s, in->pos - from, size)) return ZORBATON_CANCELLED;
+        }
+        if (finish != 0 && !s->finished && in->pos == in->size && s->held.held() == 0 &&
+            (status == ZORBATON_OK || isRefusal(status))) {
+            s->finished = true;
+            s->ended = step(s, [&] { return s->codec->finish(); });
+            give();
+        }
+    }
+    *held = s->held.held();
+    if (s->failure != ZORBATON_OK) return s->failure;
+    if (s->finished && *held == 0) {
+        s->done = true;
+        return s->ended;
+    }
+    return s->refusal;
+}
+
+zorbaton_status zorbaton_stream_progress(zorbaton_stream* s, zorbaton_progress_fn progress, void* user)
+{
+    if (s == nullptr) return ZORBATON_MISUSE;
+    const OwnCall call(s);
+    if (!call.taken() || s->finished) return ZORBATON_MISUSE;
+    s->progress = progress;
+    s->progressUser = user;
+    return ZORBATON_OK;
 }
 
 zorbaton_status zorbaton_flush(zorbaton_stream* s)
 {
     if (s == nullptr) return ZORBATON_MISUSE;
     const OwnCall call(s);
-    if (!call.taken() || s->finished) return ZORBATON_MISUSE;
+    if (!call.taken() || s->pulled || s->finished) return ZORBATON_MISUSE;
     if (s->refusal != ZORBATON_OK && s->failure == ZORBATON_OK) return s->refusal;
     return step(s, [&] { return s->codec->flush(); });
 }
@@ -395,7 +482,7 @@ zorbaton_status zorbaton_finish(zorbaton_stream* s)
 {
     if (s == nullptr) return ZORBATON_MISUSE;
     const OwnCall call(s);
-    if (!call.taken() || s->finished) return ZORBATON_MISUSE;
+    if (!call.taken() || s->pulled || s->finished) return ZORBATON_MISUSE;
     s->finished = true;
     return step(s, [&] { return s->codec->finish(); });
 }

@@ -226,7 +226,7 @@ static void test_misuse(void)
     uint64_t counts[256];
     zorbaton_stream* s;
     CHECK(zorbaton_pack_new((zorbaton_format)5, append, &b) == NULL);
-    CHECK(zorbaton_restore_new(ZORBATON_GZ2, NULL, &b) == NULL);
+    CHECK(zorbaton_restore_new((zorbaton_format)5, NULL, &b) == NULL);
     CHECK(zorbaton_feed(NULL, "x", 1) == ZORBATON_MISUSE);
     CHECK(zorbaton_finish(NULL) == ZORBATON_MISUSE);
     CHECK(zorbaton_counts(NULL, counts, 256) == ZORBATON_MISUSE);
