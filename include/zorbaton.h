@@ -237,9 +237,10 @@ typedef struct zorbaton_out {
    the input shows one (the output given is then the caller's to throw away, but for a
    damaged .gz2's). The bytes are those of the push calls and of zorbaton_pack and
    zorbaton_restore, on any split of the input, any room (1 byte too) and any number of
-   threads. ZORBATON_MISUSE for a NULL argument, a position past its size, a NULL buffer
-   with room, a stream with a write callback, input after the input's end, and any call
-   once the stream is done; zorbaton_feed, zorbaton_flush and zorbaton_finish on a pulled
+   threads. zorbaton_flush on a pulled stream has what the input so far settles held, for
+   the next pulls to give. ZORBATON_MISUSE for a NULL argument, a position past its size,
+   a NULL buffer with room, a stream with a write callback, input after the input's end,
+   and any call once the stream is done; zorbaton_feed and zorbaton_finish on a pulled
    stream are ZORBATON_MISUSE too. Since 0.5.0. */
 ZORBATON_API zorbaton_status zorbaton_pull(zorbaton_stream* s, zorbaton_in* in, zorbaton_out* out, int finish,
                                            size_t* held);

@@ -473,9 +473,9 @@ zorbaton_status zorbaton_flush(zorbaton_stream* s)
 {
     if (s == nullptr) return ZORBATON_MISUSE;
     const OwnCall call(s);
-    if (!call.taken() || s->pulled || s->finished) return ZORBATON_MISUSE;
+    if (!call.taken() || s->finished) return ZORBATON_MISUSE;
     if (s->refusal != ZORBATON_OK && s->failure == ZORBATON_OK) return s->refusal;
-    return step(s, [&] { return s->codec->flush(); });
+    return step(s, [&] { return s->codec->flush(); });  // a pulled stream holds it for the next pulls
 }
 
 zorbaton_status zorbaton_finish(zorbaton_stream* s)

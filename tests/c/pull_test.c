@@ -1,8 +1,8 @@
 /* The pulled streams as a C program sees them: every format packed and restored through
  * zorbaton_pull, the input cut at random and the output given rooms from 1 byte to twice
  * the bound, on one thread and on three, against the one-shot calls' bytes and statuses;
- * what is held between calls; the misuse it refuses; and progress and cancel on the
- * streams' feeds and pulls. */
+ * what is held between calls; a flush; the misuse it refuses; and progress and cancel on
+ * the streams' feeds and pulls. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -137,6 +137,20 @@ static int write_nothing(void* user, const void* data, size_t size)
     return 0;
 }
 
+typedef struct {
+    unsigned char data[1000];
+    size_t size;
+} buffer_t;
+
+static int collect(void* user, const void* data, size_t size)
+{
+    buffer_t* b = (buffer_t*)user;
+    if (size > sizeof b->data - b->size) return 1;
+    memcpy(b->data + b->size, data, size);
+    b->size += size;
+    return 0;
+}
+
 static void test_misuse(void)
 {
     unsigned char data[4] = {0, 1, 2, 1}, room[64];
@@ -163,7 +177,6 @@ static void test_misuse(void)
     CHECK(in.pos == 0 && out.pos == 0);
     /* The push calls on a pulled stream, and a pull on a pushed one. */
     CHECK(zorbaton_feed(s, data, sizeof data) == ZORBATON_MISUSE);
-    CHECK(zorbaton_flush(s) == ZORBATON_MISUSE);
     CHECK(zorbaton_finish(s) == ZORBATON_MISUSE);
     CHECK(zorbaton_pull(pushed, &in, &out, 1, &held) == ZORBATON_MISUSE);
     /* Finished, then input after its end, and any call once done. */
@@ -173,6 +186,28 @@ static void test_misuse(void)
     CHECK(zorbaton_pull(s, &in, &out, 1, &held) == ZORBATON_MISUSE);
     zorbaton_free(s);
     zorbaton_free(pushed);
+}
+
+/* A flush has the whole bytes of the input so far held for the next pull: those the
+   push stream's flush writes. */
+static void test_flush(void)
+{
+    unsigned char data[1000], room[1000];
+    buffer_t pushed = {0};
+    size_t held = 0;
+    zorbaton_in in = {data, sizeof data, 0};
+    zorbaton_out out = {room, sizeof room, 0};
+    zorbaton_stream* push = zorbaton_pack_new(ZORBATON_GZ2, collect, &pushed);
+    zorbaton_stream* s = zorbaton_pack_new(ZORBATON_GZ2, NULL, NULL);
+    make_ternary(data, sizeof data);
+    CHECK(zorbaton_feed(push, data, sizeof data) == ZORBATON_OK && zorbaton_flush(push) == ZORBATON_OK);
+    CHECK(zorbaton_pull(s, &in, &out, 0, &held) == ZORBATON_OK && in.pos == sizeof data && held == 0);
+    CHECK(out.pos < pushed.size);
+    CHECK(zorbaton_flush(s) == ZORBATON_OK);
+    CHECK(zorbaton_pull(s, &in, &out, 0, &held) == ZORBATON_OK && held == 0);
+    CHECK(out.pos == pushed.size && memcmp(room, pushed.data, out.pos) == 0);
+    zorbaton_free(s);
+    zorbaton_free(push);
 }
 
 static int calls;
@@ -218,6 +253,7 @@ int main(void)
 {
     test_the_same_bytes_as_one_shot();
     test_misuse();
+    test_flush();
     test_progress_and_cancel();
     if (failures != 0) fprintf(stderr, "%d checks failed\n", failures);
     return failures == 0 ? 0 : 1;
