@@ -151,6 +151,7 @@ struct zorbaton_stream {
     bool fed = false;  // its threads are settled by then
     bool done = false;  // pulled: finished, and all it made given
     zorbaton_status ended = ZORBATON_OK;  // pulled: what finishing gave, told once all is given
+    zorbaton_status refusedBefore = ZORBATON_OK;  // pulled: the refusal known before finishing
     zorbaton_status refusal = ZORBATON_OK;  // the input's, which every call gives again
     zorbaton_status failure = ZORBATON_OK;  // a write or memory failure, or a cancel, ends the stream
     zorbaton_progress_fn progress = nullptr;
@@ -446,6 +447,7 @@ zorbaton_status zorbaton_pull(zorbaton_stream* s, zorbaton_in* in, zorbaton_out*
         if (finish != 0 && !s->finished && in->pos == in->size && s->held.held() == 0 &&
             (status == ZORBATON_OK || isRefusal(status))) {
             s->finished = true;
+            s->refusedBefore = s->refusal;
             s->ended = step(s, [&] { return s->codec->finish(); });
             give();
         }
@@ -456,7 +458,8 @@ zorbaton_status zorbaton_pull(zorbaton_stream* s, zorbaton_in* in, zorbaton_out*
         s->done = true;
         return s->ended;
     }
-    return s->refusal;
+    // What finishing found is told once all is given: a damaged .gz2's output stands.
+    return s->finished ? s->refusedBefore : s->refusal;
 }
 
 zorbaton_status zorbaton_stream_progress(zorbaton_stream* s, zorbaton_progress_fn progress, void* user)

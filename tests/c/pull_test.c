@@ -14,6 +14,7 @@ typedef struct {
     unsigned char* data;
     size_t size;
     zorbaton_status status;
+    int damaged_early; /* DAMAGED before the call that ends the stream */
 } result;
 
 /* What the one-shot call makes of the input: its bytes where they stand, and its status. */
@@ -31,7 +32,7 @@ static result one_shot(int pack, zorbaton_format f, const unsigned char* in, siz
    more than a few MiB. */
 static result pulled(int pack, zorbaton_format f, unsigned threads, const unsigned char* in, size_t n, size_t room)
 {
-    result r = {NULL, 0, ZORBATON_OK};
+    result r = {NULL, 0, ZORBATON_OK, 0};
     size_t cap = 0, held = 0, most_held = 0;
     zorbaton_in input = {in, 0, 0};
     zorbaton_stream* s = pack ? zorbaton_pack_new(f, NULL, NULL) : zorbaton_restore_new(f, NULL, NULL);
@@ -57,6 +58,7 @@ static result pulled(int pack, zorbaton_format f, unsigned threads, const unsign
             r.status != ZORBATON_NOT_A_PERMUTATION)
             break;
         if (finish && input.pos == n && held == 0) break;
+        r.damaged_early |= r.status == ZORBATON_DAMAGED;
     }
     CHECK(most_held <= (size_t)16 << 20);
     zorbaton_free(s);
@@ -117,16 +119,26 @@ static void test_the_same_bytes_as_one_shot(void)
         }
         free(packed.data);
     }
-    /* A damaged .gz2: what stands restored, and DAMAGED at the end, as one shot gives it. */
+    /* A damaged .gz2, short and long (its end cut off): what stands restored, and DAMAGED
+       once all is given, as one shot gives it. */
     {
         const unsigned char damaged[] = {0x0a, 0x00, 0x00};
-        result whole = one_shot(0, ZORBATON_GZ2, damaged, sizeof damaged);
-        for (k = 0; k < 3; ++k) {
-            result got = pulled(0, ZORBATON_GZ2, 1, damaged, sizeof damaged, rooms[k]);
-            CHECK(whole.status == ZORBATON_DAMAGED && same(&got, &whole));
-            free(got.data);
+        result cut;
+        make_ternary(input, big);
+        cut = one_shot(1, ZORBATON_GZ2, input, big);
+        for (k = 0; k < 2; ++k) {
+            const unsigned char* in = k == 0 ? damaged : cut.data;
+            const size_t n = k == 0 ? sizeof damaged : cut.size - 1;
+            result whole = one_shot(0, ZORBATON_GZ2, in, n);
+            size_t r;
+            for (r = k == 0 ? 0 : 2; r < 4; ++r) {
+                result got = pulled(0, ZORBATON_GZ2, 3, in, n, rooms[r] != 0 ? rooms[r] : 2 * 8 * n + 1);
+                CHECK(whole.status == ZORBATON_DAMAGED && same(&got, &whole) && !got.damaged_early);
+                free(got.data);
+            }
+            free(whole.data);
         }
-        free(whole.data);
+        free(cut.data);
     }
     free(input);
 }

@@ -380,6 +380,64 @@ def pack_refused():
     return zorbaton.pack(2, b"\x03")
 
 
+class MaxLength(unittest.TestCase):
+    """feed(data, max_length) and finish(max_length) as zlib's decompressobj and
+    lzma.LZMADecompressor give output: never more than asked, the input not taken in
+    unconsumed_tail, needs_input, eof; and the same bytes as one shot."""
+
+    @staticmethod
+    def bounded(stream, data, max_length):
+        """The whole of data through stream in calls of max_length: the pieces."""
+        pieces = []
+        while True:
+            pieces.append(stream.feed(data, max_length))
+            data = stream.unconsumed_tail
+            if stream.needs_input:
+                break
+        while not stream.eof:
+            pieces.append(stream.finish(max_length))
+        return pieces
+
+    def test_bounded_output_gives_the_one_shot_bytes(self):
+        rng = random.Random(5)
+        ternary = bytes(rng.randrange(3) for _ in range(3 << 20))
+        for fmt, data in [(2, ternary), (2, b""), (3, block(rng)), (4, permutation(rng))]:
+            packed = zorbaton.pack(fmt, data)
+            for max_length in (1, 7, 4096, 1 << 20, -1):
+                if max_length in (1, 7) and len(data) > 4096:
+                    continue  # millions of calls tell nothing more
+                for stream, given, want in ((zorbaton.Packer(fmt, 3), data, packed),
+                                            (zorbaton.Restorer(fmt, 3), packed, data)):
+                    with self.subTest(fmt=fmt, max_length=max_length, stream=type(stream).__name__), stream:
+                        pieces = self.bounded(stream, given, max_length)
+                        self.assertEqual(b"".join(pieces), want)
+                        if max_length >= 0:
+                            self.assertLessEqual(max(map(len, pieces)), max_length)
+                        self.assertEqual((stream.eof, stream.needs_input, stream.unconsumed_tail), (True, False, b""))
+
+    def test_the_edges_of_max_length(self):
+        # Two slices' worth: the first is taken with no room, and held; the second waits.
+        packed = zorbaton.pack(2, bytes(8 << 20))
+        with zorbaton.Restorer(2, 1) as r:
+            self.assertEqual(r.feed(packed, 0), b"")  # nothing asked, nothing given
+            self.assertFalse(r.needs_input)
+            self.assertTrue(0 < len(r.unconsumed_tail) < len(packed))
+            got = r.feed(r.unconsumed_tail, 10)
+            self.assertEqual(got, bytes(10))
+            self.assertFalse(r.needs_input)
+            rest = r.feed(r.unconsumed_tail) + r.finish()
+            self.assertEqual(len(got) + len(rest), 8 << 20)
+            self.assertTrue(r.eof)
+        # A damaged .gz2 in calls of one byte: all that stands, and Damaged at the end.
+        with zorbaton.Restorer(2) as r:
+            given = []
+            with self.assertRaises(zorbaton.Damaged) as caught:
+                given.append(r.feed(b"\x0a", 1))
+                while True:
+                    given.append(r.finish(1))
+            self.assertEqual(b"".join(given) + caught.exception.data, b"\x00")
+
+
 class Errors(unittest.TestCase):
     def test_errors_pickle(self):
         cases = [zorbaton.Error(1), zorbaton.Error(9), zorbaton.Damaged(b"\x00\x01")]

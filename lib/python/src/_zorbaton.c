@@ -37,10 +37,9 @@ static module_state* stream_state(PyObject* stream)
    process's, not an interpreter's. */
 static unsigned long main_thread;
 
-/* A feed is given to the library in slices of this size, and signals looked at between
-   every two of them, whatever the time: a slice is a few milliseconds of work, so a
-   signal that comes during a feed has its handler run inside it, on a fast machine too. */
-#define FEED_SLICE ((size_t)4 << 20)
+/* A feed is pulled a slice of the library's at a time, and signals looked at between
+   every two pulls, whatever the time: a slice is a few milliseconds of work, so a signal
+   that comes during a feed has its handler run inside it, on a fast machine too. */
 /* The room a flush or a finish has first: what is held back, which is mostly little. */
 #define END_ROOM ((size_t)1024)
 /* How long the work goes between looks at the signals: each look takes the GIL. */
@@ -166,6 +165,9 @@ static void let_go(watch* w)
 
 static void take_back(watch* w) { PyEval_RestoreThread(w->saved); }
 
+/* The GIL let go again within the same call: what a handler raised stands. */
+static void let_go_again(watch* w) { w->saved = PyEval_SaveThread(); }
+
 /* Runs the handlers of the signals that came, now: non-zero when one raised, and the
    work is to stop. */
 static int look_at_signals(watch* w)
@@ -189,6 +191,13 @@ static int on_progress(void* user, double done)
 {
     (void)done;
     return signalled((watch*)user);
+}
+
+/* Between two slices of a stream's call: a signal that came has its handler run now. */
+static int on_slice(void* user, double done)
+{
+    (void)done;
+    return look_at_signals((watch*)user);
 }
 
 /* A large output goes into fresh memory, whose every page faults in on its first write:
@@ -263,27 +272,6 @@ static int sink_write(void* user, const void* data, size_t size)
     memcpy(k->spill + k->spilled, p, size);
     k->spilled += size;
     return 0;
-}
-
-/* The bytes written, as one bytes object; the sink is left empty. */
-static PyObject* sink_take(sink* k)
-{
-    PyObject* out = k->bytes;
-    k->bytes = NULL;
-    if (k->spilled == 0) {
-        if (_PyBytes_Resize(&out, (Py_ssize_t)k->used) < 0) out = NULL;
-    } else {
-        PyObject* joined = PyBytes_FromStringAndSize(NULL, (Py_ssize_t)(k->used + k->spilled));
-        if (joined != NULL) {
-            memcpy(PyBytes_AS_STRING(joined), k->room, k->used);
-            memcpy(PyBytes_AS_STRING(joined) + k->used, k->spill, k->spilled);
-        }
-        Py_DECREF(out);
-        out = joined;
-    }
-    PyMem_RawFree(k->spill);
-    k->spill = NULL;
-    return out;
 }
 
 static void sink_drop(sink* k)
@@ -505,8 +493,9 @@ typedef struct {
     int held;
     pid_t maker; /* the process that made it: a fork's child may only close it */
     int pack, fmt, eof;
+    int needs_input;    /* all that was fed is taken, and nothing is held */
+    PyObject* tail;     /* what the last feed did not take, under max_length */
     unsigned threads; /* as made */
-    sink out;
 } Stream;
 
 static int stream_init(Stream* self, PyObject* args, PyObject* kwargs, int pack)
@@ -530,7 +519,9 @@ static int stream_init(Stream* self, PyObject* args, PyObject* kwargs, int pack)
     self->fmt = fmt;
     self->threads = threads;
     self->maker = getpid();
-    self->s = (pack ? zorbaton_pack_new : zorbaton_restore_new)((zorbaton_format)fmt, sink_write, &self->out);
+    self->needs_input = 1;
+    /* Pulled: each call gives what it can into a bytes object of its own, max_length at most. */
+    self->s = (pack ? zorbaton_pack_new : zorbaton_restore_new)((zorbaton_format)fmt, NULL, NULL);
     if (self->s == NULL) {
         PyErr_NoMemory();
         return -1;
@@ -558,6 +549,7 @@ static void stream_dealloc(PyObject* o)
     PyTypeObject* type = Py_TYPE(o);
     zorbaton_free(self->s);
     if (self->lock != NULL) PyThread_free_lock(self->lock);
+    Py_CLEAR(self->tail);
     type->tp_free(o);
     Py_DECREF(type);
 }
@@ -627,16 +619,14 @@ static void close_stream(Stream* self)
 
 /* What a call made, or its exception: the output of a refused call is dropped, that of a
    damaged .gz2 goes with Damaged. */
-static PyObject* stream_result(Stream* self, zorbaton_status status, watch* w)
+static PyObject* stream_result(Stream* self, zorbaton_status status, watch* w, PyObject* out)
 {
-    PyObject* out;
     if (w->raised) {
-        sink_drop(&self->out);
+        Py_XDECREF(out);
         close_stream(self); /* part of the input is in, part not: it cannot go on */
         return NULL;
     }
-    if (self->out.no_memory) status = ZORBATON_NO_MEMORY;
-    if ((out = sink_take(&self->out)) == NULL) return NULL;
+    if (out == NULL) return NULL;
     if (status == ZORBATON_OK) return out;
     raise_status(stream_state((PyObject*)self), status,
                  status == ZORBATON_DAMAGED && !self->pack && self->fmt == ZORBATON_GZ2 ? out : NULL);
@@ -644,14 +634,73 @@ static PyObject* stream_result(Stream* self, zorbaton_status status, watch* w)
     return NULL;
 }
 
-static PyObject* stream_feed(PyObject* o, PyObject* data)
+/* Pulls the stream's output for in, finished or not, into a new bytes object: all of it,
+   or max_length bytes at most where max_length is not negative, from a first room of
+   room bytes. *taken says how much of in the stream took, *status how it ended, *done
+   whether the stream finished and gave all. Signals are looked at between pulls, each of
+   at most a slice of input. NULL with the exception set when memory ran out. Without the
+   GIL from w's let_go on. */
+static PyObject* pull_bytes(Stream* self, const input* in, int finish, Py_ssize_t max_length, size_t room,
+                            watch* w, size_t* taken, zorbaton_status* status, int* done)
 {
+    zorbaton_in zin = {in->data, in->size, 0};
+    zorbaton_out zout = {NULL, 0, 0};
+    size_t held = 0;
+    PyObject* out;
+    *done = 0;
+    if (max_length >= 0 && room > (size_t)max_length) room = (size_t)max_length;
+    (void)zorbaton_stream_progress(self->s, on_slice, w); /* a finished stream needs none */
+    take_back(w);
+    out = new_output(room);
+    let_go_again(w);
+    if (out == NULL) return NULL;
+    for (;;) {
+        zout.dst = PyBytes_AS_STRING(out);
+        zout.size = (size_t)PyBytes_GET_SIZE(out);
+        *status = zorbaton_pull(self->s, &zin, &zout, finish, &held);
+        if (*status != ZORBATON_OK) {
+            *done = *status == ZORBATON_DAMAGED && held == 0;
+            break;
+        }
+        if (zin.pos == zin.size && held == 0) {
+            *done = finish;
+            break;
+        }
+        if (max_length >= 0 && zout.pos == (size_t)max_length) break;
+        if (zout.pos == zout.size) {
+            /* More room: twice as much, or what max_length leaves. */
+            size_t grown = zout.size < 4096 ? 4096 : 2 * zout.size;
+            if (max_length >= 0 && grown > (size_t)max_length) grown = (size_t)max_length;
+            take_back(w);
+            if (grown > (size_t)PY_SSIZE_T_MAX || _PyBytes_Resize(&out, (Py_ssize_t)grown) < 0) {
+                if (out != NULL) Py_CLEAR(out);
+                if (!PyErr_Occurred()) PyErr_NoMemory();
+                let_go_again(w);
+                return NULL;
+            }
+            let_go_again(w);
+        }
+    }
+    *taken = zin.pos;
+    self->needs_input = zin.pos == zin.size && held == 0;
+    take_back(w);
+    if (_PyBytes_Resize(&out, (Py_ssize_t)zout.pos) < 0) out = NULL;
+    let_go_again(w);
+    return out;
+}
+
+static PyObject* stream_feed(PyObject* o, PyObject* args, PyObject* kwargs)
+{
+    static char* names[] = {"data", "max_length", NULL};
     Stream* self = (Stream*)o;
+    PyObject *data, *out, *tail = NULL;
+    Py_ssize_t max_length = -1;
     input in;
     watch w;
-    size_t at = 0, room;
+    size_t room, taken = 0;
+    int done;
     zorbaton_status status = ZORBATON_OK;
-    PyObject* out;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|n", names, &data, &max_length)) return NULL;
     if (take_input(data, &in) < 0) return NULL;
     if (enter(self) < 0) {
         release_input(&in);
@@ -662,41 +711,36 @@ static PyObject* stream_feed(PyObject* o, PyObject* data)
     let_go(&w);
     room = self->pack ? zorbaton_pack_bound((zorbaton_format)self->fmt, in.size)
                       : zorbaton_restored_size((zorbaton_format)self->fmt, in.data, in.size, self->threads);
+    out = pull_bytes(self, &in, 0, max_length, room + END_ROOM, &w, &taken, &status, &done);
     take_back(&w);
-    if (sink_open(&self->out, room + END_ROOM) < 0) {
-        release_input(&in);
-        leave(self);
-        return NULL;
-    }
-    let_go(&w);
-    do {
-        const size_t n = in.size - at < FEED_SLICE ? in.size - at : FEED_SLICE;
-        status = zorbaton_feed(self->s, in.data + at, n);
-        at += n;
-    } while (at < in.size && status == ZORBATON_OK && !look_at_signals(&w));
-    take_back(&w);
+    /* What was not taken, for the caller to feed again, as zlib's unconsumed_tail. */
+    if (out != NULL && !w.raised)
+        tail = PyBytes_FromStringAndSize(in.data + taken, (Py_ssize_t)(in.size - taken));
     release_input(&in);
-    out = stream_result(self, status, &w);
+    if (tail != NULL) Py_XSETREF(self->tail, tail);
+    out = stream_result(self, status, &w, out);
     leave(self);
     return out;
 }
 
-/* Runs flush or finish under the lock. */
-static PyObject* stream_end(Stream* self, int finish)
+/* Runs flush or finish under the lock: all that is held, or max_length bytes of it. */
+static PyObject* stream_end(Stream* self, int finish, Py_ssize_t max_length)
 {
     watch w;
-    zorbaton_status status;
+    input none;
+    zorbaton_status status = ZORBATON_OK;
+    size_t taken = 0;
+    int done;
     PyObject* out;
     if (enter(self) < 0) return NULL;
-    if (sink_open(&self->out, END_ROOM) < 0) {
-        leave(self);
-        return NULL;
-    }
+    memset(&none, 0, sizeof none);
     let_go(&w);
-    status = finish ? zorbaton_finish(self->s) : zorbaton_flush(self->s);
+    if (!finish) status = zorbaton_flush(self->s);
+    out = status != ZORBATON_OK ? PyBytes_FromStringAndSize(NULL, 0)
+                                : pull_bytes(self, &none, finish, max_length, END_ROOM, &w, &taken, &status, &done);
     take_back(&w);
-    if (finish) self->eof = 1;
-    out = stream_result(self, status, &w);
+    if (finish && out != NULL && done) self->eof = 1;
+    out = stream_result(self, status, &w, out);
     leave(self);
     return out;
 }
@@ -704,13 +748,15 @@ static PyObject* stream_end(Stream* self, int finish)
 static PyObject* stream_flush(PyObject* o, PyObject* unused)
 {
     (void)unused;
-    return stream_end((Stream*)o, 0);
+    return stream_end((Stream*)o, 0, -1);
 }
 
-static PyObject* stream_finish(PyObject* o, PyObject* unused)
+static PyObject* stream_finish(PyObject* o, PyObject* args, PyObject* kwargs)
 {
-    (void)unused;
-    return stream_end((Stream*)o, 1);
+    static char* names[] = {"max_length", NULL};
+    Py_ssize_t max_length = -1;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|n", names, &max_length)) return NULL;
+    return stream_end((Stream*)o, 1, max_length);
 }
 
 static PyObject* stream_counts(PyObject* o, PyObject* unused)
@@ -792,27 +838,44 @@ static PyObject* stream_eof(PyObject* o, void* unused)
     return PyBool_FromLong(((Stream*)o)->eof);
 }
 
+static PyObject* stream_needs_input(PyObject* o, void* unused)
+{
+    (void)unused;
+    return PyBool_FromLong(((Stream*)o)->needs_input && !((Stream*)o)->eof);
+}
+
+static PyObject* stream_unconsumed_tail(PyObject* o, void* unused)
+{
+    Stream* self = (Stream*)o;
+    (void)unused;
+    return self->tail != NULL ? Py_NewRef(self->tail) : PyBytes_FromStringAndSize(NULL, 0);
+}
+
 static PyObject* stream_closed(PyObject* o, void* unused)
 {
     (void)unused;
     return PyBool_FromLong(((Stream*)o)->s == NULL);
 }
 
-PyDoc_STRVAR(feed_doc, "feed(data) -> bytes\n\nTakes the next piece of the input; returns the output made so far.\n"
-                       "Refused input raises Error. An interrupted feed (KeyboardInterrupt) closes the stream.");
+PyDoc_STRVAR(feed_doc, "feed(data, max_length=-1) -> bytes\n\nTakes the next piece of the input; returns the output made so far,\n"
+                       "or max_length bytes of it at most, as zlib's decompressobj does: then what it\n"
+                       "did not take is in unconsumed_tail, to feed again, and needs_input is False\n"
+                       "while it holds output still (feed b\"\" for it). Refused input raises Error.\n"
+                       "An interrupted feed (KeyboardInterrupt) closes the stream.");
 PyDoc_STRVAR(flush_doc, "flush() -> bytes\n\nEvery whole byte that the input fed so far settles, for a pipe or a\n"
                         "socket; the finished stream's bytes are the same with flushes or without.");
-PyDoc_STRVAR(finish_doc, "finish() -> bytes\n\nThe input is complete: returns the rest of the output, and the\n"
-                         "stream's threads end. A damaged .gz2 raises Damaged, whose data holds what\n"
-                         "finish made: keep what feed gave before it.");
+PyDoc_STRVAR(finish_doc, "finish(max_length=-1) -> bytes\n\nThe input is complete: returns the rest of the output, or max_length\n"
+                         "bytes of it at most (call it again until eof), and the stream's threads end.\n"
+                         "A damaged .gz2 raises Damaged, whose data holds what the last finish made:\n"
+                         "keep what the calls gave before it.");
 PyDoc_STRVAR(counts_doc, "counts() -> list[int]\n\nHow often each value has come so far, by value: 256 bytes, or\n"
                          "65536 words for .gz3.");
 PyDoc_STRVAR(close_doc, "close()\n\nFrees the stream and its threads; later calls raise ValueError.");
 
 static PyMethodDef stream_methods[] = {
-    {"feed", stream_feed, METH_O, feed_doc},
+    {"feed", (PyCFunction)(void (*)(void))stream_feed, METH_VARARGS | METH_KEYWORDS, feed_doc},
     {"flush", stream_flush, METH_NOARGS, flush_doc},
-    {"finish", stream_finish, METH_NOARGS, finish_doc},
+    {"finish", (PyCFunction)(void (*)(void))stream_finish, METH_VARARGS | METH_KEYWORDS, finish_doc},
     {"counts", stream_counts, METH_NOARGS, counts_doc},
     {"close", stream_close, METH_NOARGS, close_doc},
     {"__enter__", stream_enter, METH_NOARGS, NULL},
@@ -821,7 +884,11 @@ static PyMethodDef stream_methods[] = {
 };
 
 static PyGetSetDef stream_getset[] = {
-    {"eof", stream_eof, NULL, "True once finish() has been called.", NULL},
+    {"eof", stream_eof, NULL, "True once finish() has given the whole output.", NULL},
+    {"needs_input", stream_needs_input, NULL,
+     "False while the stream holds output that a feed under max_length left, or input it did not take.", NULL},
+    {"unconsumed_tail", stream_unconsumed_tail, NULL,
+     "What the last feed did not take under its max_length: feed it again.", NULL},
     {"closed", stream_closed, NULL, "True once close() has been called.", NULL},
     {NULL, NULL, NULL, NULL, NULL},
 };

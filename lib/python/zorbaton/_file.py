@@ -78,13 +78,14 @@ class _Restoring(io.RawIOBase):
     def __init__(self, fp, fmt, threads):
         self._fp = fp
         self._restorer = Restorer(fmt, threads)
-        self._pending = memoryview(b"")
+        self._input = b""  # read from the file, not yet taken by the restorer
+        self._at_end = False  # the file has given all it holds
         self._damaged = None
         self._pos = 0
 
     @property
     def ended_damaged(self):
-        return self._damaged is not None and self._restorer.eof and not self._pending
+        return self._damaged is not None and self._restorer.eof
 
     def readable(self):
         return True
@@ -101,22 +102,31 @@ class _Restoring(io.RawIOBase):
         return e
 
     def readinto(self, b):
-        # The end of a damaged file reads as the end; the file object above raises once
-        # everything before it has been read, so that no call loses what it read.
-        while not self._pending:
+        # At most len(b) bytes are asked of the restorer, which holds no more than a slice
+        # makes: what is read is held once, in b. The end of a damaged file reads as the
+        # end; the file object above raises once everything before it has been read, so
+        # that no call loses what it read.
+        want = len(b)
+        out = b""
+        while not out and want > 0:
             if self._restorer.eof:
                 return 0
-            data = self._fp.read(READ_SIZE)
-            try:
-                out = self._restorer.feed(data) if data else self._restorer.finish()
-            except Damaged as e:
-                out, self._damaged = e.data, e
-            if not data:
-                self._restorer.close()
-            self._pending = memoryview(out)
-        n = min(len(b), len(self._pending))
-        b[:n] = self._pending[:n]
-        self._pending = self._pending[n:]
+            if self._at_end:
+                try:
+                    out = self._restorer.finish(want)
+                except Damaged as e:
+                    out, self._damaged = e.data, e
+                if self._restorer.eof or self._damaged is not None:
+                    self._restorer.close()
+                continue
+            if not self._input and self._restorer.needs_input:
+                self._input = self._fp.read(READ_SIZE)
+                self._at_end = not self._input
+                continue
+            out = self._restorer.feed(self._input, want)
+            self._input = self._restorer.unconsumed_tail
+        n = len(out)
+        b[:n] = out
         self._pos += n
         return n
 
