@@ -168,9 +168,8 @@ class Formats(unittest.TestCase):
         words.feed(bytes([5, 0] * 256))
         words.finish()
         self.assertEqual(words.counts()[5], 256)
-        with self.assertRaises(zorbaton.Error) as caught:
+        with self.assertRaises(ValueError):  # as zlib's objects refuse what they cannot do
             zorbaton.Restorer(4).counts()
-        self.assertEqual(caught.exception.status, "MISUSE")
 
     def test_threads_each_with_their_own_stream(self):
         data = bytes(random.Random(1).randrange(3) for _ in range(200000))
@@ -247,9 +246,9 @@ class Streams(unittest.TestCase):
         packer.close()  # twice is fine
         restorer = zorbaton.Restorer(2)
         self.assertEqual(restorer.feed(packed) + restorer.finish(), data)
-        with self.assertRaises(zorbaton.Error) as caught:
-            restorer.finish()
-        self.assertEqual(caught.exception.status, "MISUSE")
+        for call in (restorer.finish, lambda: restorer.feed(b"\x01")):
+            with self.assertRaisesRegex(ValueError, "finished"):
+                call()
 
     def test_flush_and_finish_let_the_gil_go(self):
         # With a switch interval that never comes, the GIL changes hands only where it is
@@ -301,9 +300,8 @@ class Streams(unittest.TestCase):
                 with self.assertRaises(zorbaton.Error) as finished:
                     stream.finish()
                 self.assertEqual(finished.exception.status, status)
-                with self.assertRaises(zorbaton.Error) as again:
+                with self.assertRaises(ValueError):
                     stream.finish()
-                self.assertEqual(again.exception.status, "MISUSE")
 
     def test_a_damaged_stream_keeps_what_feed_gave(self):
         data = bytes([1, 0, 2]) * 10000000  # its packed bytes more than one batch
@@ -439,6 +437,12 @@ class MaxLength(unittest.TestCase):
 
 
 class Errors(unittest.TestCase):
+    def test_an_error_names_its_status_in_english_beside_the_windows_text(self):
+        e = zorbaton.Error(1)
+        self.assertEqual((str(e), e.name, e.status, repr(e)),
+                         ("0-2", "ZORBATON_NOT_TERNARY", "NOT_TERNARY", "Error(ZORBATON_NOT_TERNARY, '0-2')"))
+        self.assertEqual(repr(zorbaton.Damaged(b"")), "Damaged(ZORBATON_DAMAGED, 'архив поврежден')")
+
     def test_errors_pickle(self):
         cases = [zorbaton.Error(1), zorbaton.Error(9), zorbaton.Damaged(b"\x00\x01")]
         for e in cases:

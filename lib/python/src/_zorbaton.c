@@ -628,6 +628,12 @@ static PyObject* stream_result(Stream* self, zorbaton_status status, watch* w, P
     }
     if (out == NULL) return NULL;
     if (status == ZORBATON_OK) return out;
+    if (status == ZORBATON_MISUSE) {
+        /* Python's misuse, as zlib's objects raise it: the stream gave its end already. */
+        Py_DECREF(out);
+        PyErr_SetString(PyExc_ValueError, "zorbaton: the stream is finished: make a new one");
+        return NULL;
+    }
     raise_status(stream_state((PyObject*)self), status,
                  status == ZORBATON_DAMAGED && !self->pack && self->fmt == ZORBATON_GZ2 ? out : NULL);
     Py_DECREF(out);
@@ -779,6 +785,11 @@ static PyObject* stream_counts(PyObject* o, PyObject* unused)
         status = zorbaton_counts(self->s, counts, n);
     }
     leave(self);
+    if (status == ZORBATON_MISUSE) {
+        PyMem_Free(counts);
+        PyErr_SetString(PyExc_ValueError, "zorbaton: restoring .gz2 or .gz4 counts nothing: the window plots nothing then");
+        return NULL;
+    }
     if (status != ZORBATON_OK) {
         PyMem_Free(counts);
         return raise_status(stream_state(o), status, NULL);
@@ -930,16 +941,19 @@ static const char* short_name(int code) { return zorbaton_status_name((zorbaton_
    the text the window shows. */
 static int error_fill(PyObject* self, int code)
 {
-    PyObject *code_obj, *status, *args;
+    PyObject *code_obj, *status, *name, *args;
     int failed;
     code_obj = PyLong_FromLong(code);
     status = PyUnicode_FromString(short_name(code));
+    name = PyUnicode_FromString(zorbaton_status_name((zorbaton_status)code));
     args = Py_BuildValue("(s)", zorbaton_message((zorbaton_status)code));
-    failed = code_obj == NULL || status == NULL || args == NULL || PyObject_SetAttrString(self, "code", code_obj) < 0 ||
-             PyObject_SetAttrString(self, "status", status) < 0 ||
+    failed = code_obj == NULL || status == NULL || name == NULL || args == NULL ||
+             PyObject_SetAttrString(self, "code", code_obj) < 0 || PyObject_SetAttrString(self, "status", status) < 0 ||
+             PyObject_SetAttrString(self, "name", name) < 0 ||
              ((PyTypeObject*)PyExc_Exception)->tp_init(self, args, NULL) < 0;
     Py_XDECREF(code_obj);
     Py_XDECREF(status);
+    Py_XDECREF(name);
     Py_XDECREF(args);
     return failed ? -1 : 0;
 }
@@ -970,6 +984,17 @@ static PyObject* reduce_by(PyObject* self, const char* attribute)
     return r;
 }
 
+/* The English name beside the window's text: Error(ZORBATON_NOT_TERNARY, '0-2'). */
+static PyObject* error_repr(PyObject* self)
+{
+    PyObject* name = PyObject_GetAttrString(self, "name");
+    PyObject* text = name ? PyObject_Str(self) : NULL;
+    PyObject* r = text ? PyUnicode_FromFormat("%s(%U, %R)", _PyType_Name(Py_TYPE(self)), name, text) : NULL;
+    Py_XDECREF(name);
+    Py_XDECREF(text);
+    return r;
+}
+
 static PyObject* error_reduce(PyObject* self, PyObject* unused)
 {
     (void)unused;
@@ -985,15 +1010,18 @@ static PyObject* damaged_reduce(PyObject* self, PyObject* unused)
 static PyMethodDef error_methods[] = {{"__reduce__", error_reduce, METH_NOARGS, NULL}, {NULL, NULL, 0, NULL}};
 static PyMethodDef damaged_methods[] = {{"__reduce__", damaged_reduce, METH_NOARGS, NULL}, {NULL, NULL, 0, NULL}};
 
-PyDoc_STRVAR(error_doc, "Error(code)\n\nA status other than ok. str() is the text the zorbaton window shows, status the\n"
-                        "status's name without its prefix (\"NOT_TERNARY\"), code its number in zorbaton.h.");
+PyDoc_STRVAR(error_doc, "Error(code)\n\nA status other than ok. str() is the text the zorbaton window shows, name the\n"
+                        "status's English name (\"ZORBATON_NOT_TERNARY\"), which repr() shows too, status that\n"
+                        "name without its prefix (\"NOT_TERNARY\"), code its number in zorbaton.h. A call that\n"
+                        "a stream cannot take (after close(), or after its end) is ValueError instead.");
 PyDoc_STRVAR(damaged_doc,
              "Damaged(data)\n\nA damaged .gz2. data holds what was restored, as the window writes it: all of it\n"
              "from restore() and from a file of open(); from Restorer.finish() what finish made, after\n"
              "what feed() gave before.");
 
 static PyType_Slot error_slots[] = {
-    {Py_tp_doc, (void*)error_doc}, {Py_tp_init, (void*)error_init}, {Py_tp_methods, error_methods}, {0, NULL}};
+    {Py_tp_doc, (void*)error_doc}, {Py_tp_init, (void*)error_init}, {Py_tp_methods, error_methods},
+    {Py_tp_repr, (void*)error_repr}, {0, NULL}};
 static PyType_Slot damaged_slots[] = {
     {Py_tp_doc, (void*)damaged_doc}, {Py_tp_init, (void*)damaged_init}, {Py_tp_methods, damaged_methods}, {0, NULL}};
 /* Size 0: an exception's own, with its __dict__ for the attributes. */

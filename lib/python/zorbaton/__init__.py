@@ -28,9 +28,12 @@ may run on, and so is any count above that. The bytes are the same at any count.
 call lets the GIL go for its whole work, and stops with KeyboardInterrupt (or whatever a
 signal's handler raises) within a tenth of a second of Ctrl-C.
 
-A refusal raises Error, whose str() is the text the zorbaton window shows and whose
-status is the status's name ("NOT_TERNARY", ...). Restoring a damaged .gz2 raises Damaged,
-whose data holds what could be restored. Both pickle, so process pools report them.
+A refusal raises Error, whose str() is the text the zorbaton window shows, whose name is
+the status's English name ("ZORBATON_NOT_TERNARY", which repr() shows too) and whose status
+that name without its prefix ("NOT_TERNARY", ...). Restoring a damaged .gz2 raises Damaged,
+whose data holds what could be restored. Both pickle, so process pools report them. A call
+that a stream cannot take (after close() or after its end) raises ValueError, as zlib's
+objects do.
 
 Packer and Restorer work on a stream in pieces, as zlib.compressobj() does; open() gives
 file objects, as gzip.open() does; python3 -m zorbaton is the command line.

@@ -17,6 +17,7 @@ Format = Literal[2, 3, 4]
 class Error(Exception):
     code: int
     status: str
+    name: str
     def __init__(self, code: int) -> None: ...
 
 class Damaged(Error):
