@@ -30,16 +30,24 @@ cc -std=c99 -Wall -Werror -pedantic -DZORBATON_EXPECTED_VERSION="\"$(pkg-config 
 "$STAGE/api-test"
 pkg-config --modversion zorbaton
 
-# find_package, shared and static, with no pkg-config to be found; and an older minor
-# version asked for, which before 1.0 is another API: refused.
+# find_package, shared and static, with no pkg-config to be found; and the versions asked
+# for as the SONAME promises: any since libzorbaton.so.1 came (0.2.0) and up to this one
+# taken, 0.1 (libzorbaton.so.0) and a later one refused, ranges alike.
 version=$(pkg-config --modversion zorbaton)
 cmake -S "$SOURCE/tests/outside" -B "$STAGE/build" -DCMAKE_PREFIX_PATH="$STAGE/usr" -DWANTED="${version%.*}" \
   -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON >/dev/null
 cmake --build "$STAGE/build" >/dev/null
 "$STAGE/build/outside"
-if cmake -S "$SOURCE/tests/outside" -B "$STAGE/older" -DCMAKE_PREFIX_PATH="$STAGE/usr" -DWANTED=0.1 >/dev/null 2>&1; then
-  echo "find_package(zorbaton 0.1) took $version"; exit 1
-fi
+later="${version%%.*}.$(( $(echo "$version" | cut -d. -f2) + 1 ))"
+for asked in "0.2 yes" "0.3 yes" "$version yes" "0.1 no" "$later no" "0.3...<1.0 yes" "0.3...$version yes" \
+             "0.1...<1.0 no" "$later...<1.0 no" "0.3...<$version no"; do
+  set -- $asked
+  taken=no
+  rm -rf "$STAGE/asked"
+  cmake -S "$SOURCE/tests/outside" -B "$STAGE/asked" -DCMAKE_PREFIX_PATH="$STAGE/usr" -DWANTED="$1" >/dev/null 2>&1 &&
+    taken=yes
+  [ "$taken" = "$2" ] || { echo "find_package(zorbaton $1) against $version: taken $taken, not $2"; exit 1; }
+done
 
 # The static library where the shared one is not: the -dev files alone.
 mkdir "$STAGE/static-only"
