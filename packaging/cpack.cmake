@@ -103,5 +103,6 @@ buffer of bytes without a copy, with the GIL let go for the whole work, and
 computes factorials of any size. python3 -m zorbaton is the command line.
 .
 ${about_formats}")
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/strip_archive.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/multi_arch.cmake)
 include(CPack)
