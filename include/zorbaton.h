@@ -64,7 +64,8 @@
  *
  * Build with: cc prog.c $(pkg-config --cflags --libs zorbaton), or in CMake
  * find_package(zorbaton) and target_link_libraries(prog PRIVATE zorbaton::zorbaton); the
- * static library: $(pkg-config --static --libs zorbaton), or zorbaton::zorbaton_static.
+ * static library: cc prog.c $(pkg-config --cflags --libs zorbaton-static), or
+ * zorbaton::zorbaton_static.
  */
 #ifndef ZORBATON_H
 #define ZORBATON_H

@@ -64,9 +64,16 @@ for program in "$STAGE/outside-static" "$STAGE/build/outside_static"; do
   mv "$STAGE/usr.moved" "$STAGE/usr"
 done
 
-# Static where the shared library is too, by zorbaton-static.pc, with the C compiler alone
-# (no C++ driver): no libzorbaton.so needed, and none of its own names but the C API.
-cc -std=c99 -Wall -Werror "$SOURCE/tests/outside/outside.c" $(pkg-config --static --cflags --libs zorbaton-static) \
+# Static where the shared library is too, by the one static line that the header,
+# zorbaton(3) and docs/api.md give, with the C compiler alone (no C++ driver): no
+# libzorbaton.so needed, and none of its own names but the C API.
+line='cc prog.c $(pkg-config --cflags --libs zorbaton-static)'
+for doc in "$SOURCE/include/zorbaton.h" "$SOURCE/docs/api.md"; do
+  grep -qF "$line" "$doc" || { echo "$doc does not give: $line"; exit 1; }
+done
+man_line=$(sed -n 's/^\.BR "\(\$(pkg-config .*zorbaton.*static)\)" ;$/\1/p' "$SOURCE/lib/man/zorbaton.3.in" | sed 's/\\-/-/g')
+[ "cc prog.c $man_line" = "$line" ] || { echo "zorbaton(3) gives another static line: $man_line"; exit 1; }
+cc -std=c99 -Wall -Werror "$SOURCE/tests/outside/outside.c" $(pkg-config --cflags --libs zorbaton-static) \
   -o "$STAGE/outside-static-pc"
 # And into a C++ program with C++ library code of its own that the inside uses too.
 c++ -std=c++17 -Wall -Werror "$SOURCE/tests/outside/outside_cxx.cpp" $(pkg-config --static --cflags --libs zorbaton-static) \
