@@ -54,7 +54,9 @@ inline unsigned threadsFor(unsigned asked)
 // The threads that the Workers of this copy of the code run at once (the library's own,
 // in the library) stay within the cores the process may run on, however many calls start
 // them side by side: a Worker that finds none free has no thread, and its work runs on
-// the thread that waits for it, as where none could be had. A fork's child runs none.
+// the thread that waits for it, as where none could be had. A caller's thread that leads
+// a crew works too, and takes its core from the same budget (Crew). A fork's child runs
+// none.
 class ThreadBudget {
 public:
     static bool take()
@@ -64,6 +66,12 @@ public:
         return false;
     }
     static void give() { running().fetch_sub(1); }
+    // Whether this thread is a Worker's, whose core is counted already.
+    static bool& counted()
+    {
+        static thread_local bool worker = false;
+        return worker;
+    }
 
 private:
     static std::atomic<unsigned>& running()
@@ -75,6 +83,28 @@ private:
 #endif
         return count;
     }
+};
+
+// The calling thread's core while it works on a call itself, beside the threads it
+// starts: taken from the budget where one is free (a Worker's thread has its own), so
+// that callers side by side and their threads together stay within the cores.
+class CallerCore {
+public:
+    CallerCore() : held_(!ThreadBudget::counted() && ThreadBudget::take())
+    {
+        if (held_) ThreadBudget::counted() = true;
+    }
+    ~CallerCore()
+    {
+        if (!held_) return;
+        ThreadBudget::counted() = false;
+        ThreadBudget::give();
+    }
+    CallerCore(const CallerCore&) = delete;
+    CallerCore& operator=(const CallerCore&) = delete;
+
+private:
+    bool held_;
 };
 
 class Worker {
@@ -91,8 +121,12 @@ public:
             try {
                 // The thread holds the job itself, so that it may outlive this object (detach).
                 thread_ = std::thread([job = job_] {
+#ifndef __EMSCRIPTEN__
+                    ::pthread_setname_np(::pthread_self(), "zorbaton");  // for top -H, gdb, and a host's count
+#endif
+                    ThreadBudget::counted() = true;
                     job->run();
-                    ThreadBudget::give();
+                    job->leave();
                 });
             } catch (const std::system_error&) {
                 ThreadBudget::give();  // no thread: join() runs the work
@@ -103,7 +137,7 @@ public:
     ~Worker()
     {
         // Waited for in any case; what it threw is dropped only when no one asked.
-        if (thread_.joinable()) thread_.join();
+        if (thread_.joinable()) joinThread();
     }
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
@@ -116,7 +150,7 @@ public:
     void join()
     {
         if (thread_.joinable())
-            thread_.join();
+            joinThread();
         else if (job_->work)
             job_->run();
         job_->work = nullptr;
@@ -129,10 +163,22 @@ public:
     // had no thread is not run at all.
     void detach()
     {
-        if (thread_.joinable()) LeftWork::here().keep(std::move(thread_), std::shared_ptr<const std::atomic<bool>>(job_, &job_->ended));
+        if (!thread_.joinable()) return;
+        job_->leftAlone();
+        LeftWork::here().keep(std::move(thread_), std::shared_ptr<const std::atomic<bool>>(job_, &job_->ended));
     }
 
 private:
+    // The thread's core goes back to the budget once the thread is gone, not as it leaves:
+    // the budget counts the threads there are, and no new one starts beside one that is
+    // only leaving. A thread left alone gives its own back as it leaves, since no one
+    // joins it then.
+    void joinThread()
+    {
+        thread_.join();
+        ThreadBudget::give();
+    }
+
     struct Job {
         explicit Job(std::function<void()> w) : work(std::move(w)) {}
         void run()
@@ -144,6 +190,18 @@ private:
             }
             ended.store(true, std::memory_order_release);
         }
+        // Who gives the core back: the one who joins the thread, or, left alone, the
+        // thread as it leaves; whichever of the thread's end and detach() comes last.
+        void leave()
+        {
+            if (owner.exchange(gone) == alone) ThreadBudget::give();
+        }
+        void leftAlone()
+        {
+            if (owner.exchange(alone) == gone) ThreadBudget::give();
+        }
+        static constexpr int joined = 0, gone = 1, alone = 2;
+        std::atomic<int> owner{joined};
         std::function<void()> work;
         std::exception_ptr error;
         std::atomic<bool> ended{false};
@@ -203,7 +261,13 @@ inline bool runPolled(std::function<void()> work, const std::function<bool()>& p
 // wait for ever), at the cost of a little memory in the child.
 class Crew {
 public:
-    explicit Crew(unsigned threads) : owner_(::getpid()) { grow(threads); }
+    // The caller's thread, which takes part 0, takes its core from the budget first (unless
+    // it is a Worker's, counted already): callers side by side leave their threads' cores
+    // to each other, so that callers and crews together stay within the cores.
+    explicit Crew(unsigned threads) : owner_(::getpid()), leader_(!ThreadBudget::counted() && ThreadBudget::take())
+    {
+        grow(threads);
+    }
 
     // As many threads as that, if there were fewer: a crew may start small and grow with
     // its work. Between runs only.
@@ -228,6 +292,7 @@ public:
         }
         state_->wake.notify_all();
         for (const auto& w : workers_) w->join();
+        if (leader_) ThreadBudget::give();
     }
     Crew(const Crew&) = delete;
     Crew& operator=(const Crew&) = delete;
@@ -307,6 +372,7 @@ private:
     std::shared_ptr<State> state_ = std::make_shared<State>();
     std::vector<std::unique_ptr<Worker>> workers_;
     pid_t owner_;
+    bool leader_;  // the caller's core is counted in the budget
     bool full_ = false;  // a thread could not be had
 };
 

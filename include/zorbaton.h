@@ -46,8 +46,11 @@
  * zorbaton_stream_threads asks for more. It starts threads only for work that more than
  * one piece holds, keeps them while it works, and holds none after zorbaton_finish. The
  * library's threads, of all its calls together, never outnumber the cores the process
- * may run on: calls made at once share them, and a call that finds none free works on
- * its caller's thread, with the same bytes. Every stream stands alone: threads may each
+ * may run on, and a caller's thread that works beside them (leading a stream's or a
+ * factorial's threads) takes one of those cores: calls made at once share them, and a
+ * call that finds none free works on its caller's thread alone, with the same bytes. A
+ * thread counts until it is gone. The library's threads are named "zorbaton". Every
+ * stream stands alone: threads may each
  * use their own stream at the same time; one stream must not be used by two threads at
  * once. Beside that count of its threads the library keeps no state between
  * calls, prints nothing, ends nothing, installs no signal handler and leaves GNU MP's
@@ -271,7 +274,9 @@ ZORBATON_API void zorbaton_free(zorbaton_stream* s);
 
 /* Exactly the decimal digits of n!, most significant first, with no line end, to write:
    "1" for every n below 1 down to -2147483648. threads 0 means every core the process may
-   run on, and so does any number above that; 1 is the calling thread alone. progress,
+   run on, and so does any number above that; 1 is the calling thread alone, but for a
+   progress: with one, the work runs on a thread of the library's own (one at threads 1)
+   while the calling thread calls progress, so that a stop is answered at once. progress,
    when not NULL, is called from the calling thread a few times a second while the work
    goes on, and with 1 at its end; when it returns non-zero the call returns
    ZORBATON_CANCELLED at once, having written nothing (the work already begun ends on its

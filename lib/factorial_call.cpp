@@ -68,6 +68,7 @@ Status factorialCall(long long n, unsigned threads, Output& out, zorbaton_progre
     const auto m = static_cast<std::int32_t>(n);
     std::string digits;
     if (progress == nullptr) {
+        const CallerCore mine;  // this thread works beside those it starts
         digits = factorialText(m, nullptr, threads);
     } else {
         const Status s = digitsWithProgress(m, threads, progress, user, digits);

@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <stdio.h>
+#include <string.h>
 
 static int failures __attribute__((unused)) = 0;
 
@@ -26,6 +27,26 @@ __attribute__((unused)) static int thread_count(void)
     if (d == NULL) return -1;
     while ((e = readdir(d)) != NULL)
         if (e->d_name[0] != '.') ++n;
+    closedir(d);
+    return n;
+}
+
+/* The threads of the library's own, by the name it gives them; -1 where there is no /proc. */
+__attribute__((unused)) static int library_thread_count(void)
+{
+    DIR* d = opendir("/proc/self/task");
+    struct dirent* e;
+    int n = 0;
+    if (d == NULL) return -1;
+    while ((e = readdir(d)) != NULL) {
+        char path[300], name[32] = "";
+        FILE* f;
+        if (e->d_name[0] == '.') continue;
+        snprintf(path, sizeof path, "/proc/self/task/%s/comm", e->d_name);
+        if ((f = fopen(path, "r")) == NULL) continue; /* gone meanwhile */
+        if (fgets(name, sizeof name, f) != NULL && strcmp(name, "zorbaton\n") == 0) ++n;
+        fclose(f);
+    }
     closedir(d);
     return n;
 }
