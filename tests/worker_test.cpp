@@ -196,3 +196,34 @@ TEST(Worker, NoThreadsToBeHad)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "3: a thread was had after all, 1: wrong digits, 4: wrong bytes";
 }
+
+// The budget on a machine of two cores: a caller that works takes one of them, so that
+// another caller's Worker finds one left; and a Worker's thread counts until it is joined,
+// so that a new one does not start beside one that has only ended its work.
+TEST(ThreadBudget, CallersCountAndThreadsCountUntilGone)
+{
+    const PretendedCores two(2);
+    std::promise<void> ended;
+    auto done = ended.get_future();
+    Worker first([&ended] { ended.set_value(); });
+    ASSERT_TRUE(first.started());
+    done.wait();  // its work is over; its thread is not joined yet
+    {
+        const CallerCore mine;
+        Worker second([] {});
+        EXPECT_FALSE(second.started()) << "the caller's core and the ended thread's are both taken";
+        second.join();
+    }
+    first.join();
+    Worker third([] {});
+    EXPECT_TRUE(third.started()) << "both cores free again";
+    third.join();
+    // On a Worker's thread the core is its own: a crew it leads takes no other for it.
+    std::atomic<bool> grew{false};
+    Worker leader([&grew] {
+        Crew crew(2);
+        grew = crew.size() == 2;
+    });
+    leader.join();
+    EXPECT_TRUE(grew.load()) << "the leader's thread took a second core";
+}

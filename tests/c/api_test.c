@@ -910,76 +910,6 @@ static void test_one_budget_for_every_call(void)
     free(data);
 }
 
-/* The process's threads, sampled every 2 ms while factorials run on every core from
-   eight threads of the caller's: a caller that works beside the threads it starts takes
-   its core from the same budget, so that callers and library together stay about within
-   the cores (a caller that came once the others had taken all works beside them, hence
-   late, and where there are fewer cores than callers each works on its own); callers
-   that wait (with progress) leave the library all the cores. A thread
-   counts until it is gone, so that none starts beside one that is only leaving. */
-static volatile int sampling;
-static int most_threads;
-
-static void* sample_threads(void* unused)
-{
-    (void)unused;
-    while (sampling) {
-        const struct timespec pause = {0, 2000000};
-        const int now = thread_count();
-        if (now > most_threads) most_threads = now;
-        nanosleep(&pause, NULL);
-    }
-    return NULL;
-}
-
-static int ignore_output(void* user, const void* data, size_t size)
-{
-    (void)user, (void)data, (void)size;
-    return 0;
-}
-
-static int keep_going(void* user, double done)
-{
-    (void)user, (void)done;
-    return 0;
-}
-
-static void* factorial_on_every_core(void* with_progress)
-{
-    return (void*)(size_t)(zorbaton_factorial(1500000, 0, ignore_output, NULL, with_progress ? keep_going : NULL,
-                                              NULL) != ZORBATON_OK);
-}
-
-static void test_factorials_within_the_cores(void)
-{
-    enum { callers = 8, late = 3 };
-    int progress;
-    if (thread_count() < 0) return;
-    for (progress = 0; progress < 2; ++progress) {
-        pthread_t t[callers], sampler;
-        int k, before, most;
-        CHECK(settled());
-        before = thread_count();
-        most_threads = 0;
-        sampling = 1;
-        CHECK(pthread_create(&sampler, NULL, sample_threads, NULL) == 0);
-        for (k = 0; k < callers; ++k)
-            CHECK(pthread_create(&t[k], NULL, factorial_on_every_core, progress ? (void*)&progress : NULL) == 0);
-        for (k = 0; k < callers; ++k) {
-            void* failed = NULL;
-            pthread_join(t[k], &failed);
-            CHECK(failed == NULL);
-        }
-        sampling = 0;
-        pthread_join(sampler, NULL);
-        /* The sampler; callers that wait beside the cores, or more callers than cores, each
-           working on its own thread as it must. */
-        most = before + 1 + (progress ? callers + cores() : (callers > cores() ? callers : cores())) + late;
-        CHECK(most_threads <= most);
-        if (most_threads > most) fprintf(stderr, "progress %d: %d threads, at most %d\n", progress, most_threads, most);
-    }
-}
-
 /* A write callback that calls its own stream once, by the call's number, and keeps what
    that inner call returned. */
 typedef struct {
@@ -1066,7 +996,6 @@ int main(void)
     test_thread_counts();
     test_reentry();
     test_one_budget_for_every_call();
-    test_factorials_within_the_cores();
     if (failures != 0) fprintf(stderr, "%d checks failed\n", failures);
     return failures == 0 ? 0 : 1;
 }
