@@ -436,6 +436,35 @@ class MaxLength(unittest.TestCase):
             self.assertEqual(b"".join(given) + caught.exception.data, b"\x00")
 
 
+class StreamProgress(unittest.TestCase):
+    def test_progress_is_told_and_may_stop_the_call(self):
+        data = bytes(16 << 20)
+        shares = []
+        with zorbaton.Packer(2, 1, progress=shares.append) as p:
+            packed = p.feed(data) + p.finish()
+        self.assertEqual(packed, zorbaton.pack(2, data))
+        self.assertGreaterEqual(len(shares), 4)
+        self.assertEqual(shares, sorted(shares))
+        self.assertTrue(0 < shares[0] and shares[-1] == 1)
+        # False stops it, CANCELLED; an exception comes out as it is; the stream is done then.
+        calls = []
+        with zorbaton.Restorer(2, 1, progress=lambda share: calls.append(share) or len(calls) < 2) as r:
+            with self.assertRaises(zorbaton.Error) as caught:
+                r.feed(packed)
+            self.assertEqual((caught.exception.status, len(calls)), ("CANCELLED", 2))
+
+        def fails(share):
+            raise KeyError(share)
+
+        with zorbaton.Restorer(2, 1, progress=fails) as r:
+            with self.assertRaises(KeyError):
+                r.feed(packed)
+            with self.assertRaises(ValueError):
+                r.feed(b"")
+        with self.assertRaises(TypeError):
+            zorbaton.Packer(2, progress=3)
+
+
 class Errors(unittest.TestCase):
     def test_an_error_names_its_status_in_english_beside_the_windows_text(self):
         e = zorbaton.Error(1)

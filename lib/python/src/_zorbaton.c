@@ -193,11 +193,33 @@ static int on_progress(void* user, double done)
     return signalled((watch*)user);
 }
 
-/* Between two slices of a stream's call: a signal that came has its handler run now. */
+/* A stream's call as its slices see it: the call's watch, and the caller's progress. */
+typedef struct {
+    watch* w;
+    PyObject* progress; /* a callable of the share done, or NULL */
+} slices;
+
+/* Between two slices of a stream's call: a signal that came has its handler run now, and
+   the caller's progress is told the share done; False from it, or an exception, stops
+   the call. */
 static int on_slice(void* user, double done)
 {
-    (void)done;
-    return look_at_signals((watch*)user);
+    slices* c = (slices*)user;
+    PyObject* answer;
+    int stop;
+    if (look_at_signals(c->w)) return 1;
+    if (c->progress == NULL) return 0;
+    PyEval_RestoreThread(c->w->saved);
+    answer = PyObject_CallFunction(c->progress, "d", done);
+    if (answer == NULL) {
+        c->w->raised = 1;
+        stop = 1;
+    } else {
+        stop = answer == Py_False;
+        Py_DECREF(answer);
+    }
+    c->w->saved = PyEval_SaveThread();
+    return stop;
 }
 
 /* A large output goes into fresh memory, whose every page faults in on its first write:
@@ -494,19 +516,24 @@ typedef struct {
     pid_t maker; /* the process that made it: a fork's child may only close it */
     int pack, fmt, eof;
     int needs_input;    /* all that was fed is taken, and nothing is held */
+    PyObject* progress; /* told the share of each large call's input taken, or NULL */
     PyObject* tail;     /* what the last feed did not take, under max_length */
     unsigned threads; /* as made */
 } Stream;
 
 static int stream_init(Stream* self, PyObject* args, PyObject* kwargs, int pack)
 {
-    static char* names[] = {"fmt", "threads", NULL};
+    static char* names[] = {"fmt", "threads", "progress", NULL};
     int fmt;
-    PyObject* threads_arg = NULL;
+    PyObject *threads_arg = NULL, *progress = Py_None;
     unsigned threads;
     zorbaton_status status;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "i|O", names, &fmt, &threads_arg)) return -1;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "i|O$O", names, &fmt, &threads_arg, &progress)) return -1;
     if (to_format(fmt) < 0 || to_threads(threads_arg, &threads) < 0) return -1;
+    if (progress != Py_None && !PyCallable_Check(progress)) {
+        PyErr_SetString(PyExc_TypeError, "zorbaton: progress is a callable of the share done, or None");
+        return -1;
+    }
     if (self->s != NULL) {
         PyErr_SetString(PyExc_RuntimeError, "zorbaton: a stream is made once");
         return -1;
@@ -520,6 +547,7 @@ static int stream_init(Stream* self, PyObject* args, PyObject* kwargs, int pack)
     self->threads = threads;
     self->maker = getpid();
     self->needs_input = 1;
+    Py_XSETREF(self->progress, progress == Py_None ? NULL : Py_NewRef(progress));
     /* Pulled: each call gives what it can into a bytes object of its own, max_length at most. */
     self->s = (pack ? zorbaton_pack_new : zorbaton_restore_new)((zorbaton_format)fmt, NULL, NULL);
     if (self->s == NULL) {
@@ -550,6 +578,7 @@ static void stream_dealloc(PyObject* o)
     zorbaton_free(self->s);
     if (self->lock != NULL) PyThread_free_lock(self->lock);
     Py_CLEAR(self->tail);
+    Py_CLEAR(self->progress);
     type->tp_free(o);
     Py_DECREF(type);
 }
@@ -652,10 +681,13 @@ static PyObject* pull_bytes(Stream* self, const input* in, int finish, Py_ssize_
     zorbaton_in zin = {in->data, in->size, 0};
     zorbaton_out zout = {NULL, 0, 0};
     size_t held = 0;
+    slices c;
     PyObject* out;
     *done = 0;
     if (max_length >= 0 && room > (size_t)max_length) room = (size_t)max_length;
-    (void)zorbaton_stream_progress(self->s, on_slice, w); /* a finished stream needs none */
+    c.w = w;
+    c.progress = self->progress;
+    (void)zorbaton_stream_progress(self->s, on_slice, &c); /* a finished stream needs none */
     take_back(w);
     out = new_output(room);
     let_go_again(w);
@@ -905,17 +937,20 @@ static PyGetSetDef stream_getset[] = {
 };
 
 PyDoc_STRVAR(packer_doc,
-             "Packer(fmt, threads=0)\n\nPacks a stream into fmt (2, 3 or 4) in pieces, as zlib.compressobj() does:\n"
+             "Packer(fmt, threads=0, *, progress=None)\n\nPacks a stream into fmt (2, 3 or 4) in pieces, as zlib.compressobj() does:\n"
              "feed(data) -> bytes, finish() -> bytes. threads: how many it works on, 0 (every\n"
              "core) by default; the bytes are the same at any count. One object may be used\n"
              "from several threads: each call waits for the one before. Use it in a with\n"
-             "block, or call close(), to free its threads at once.");
+             "block, or call close(), to free its threads at once. progress, a callable, is\n"
+             "told the share of a large call's input taken between its slices; False from it\n"
+             "stops the call with Error CANCELLED, an exception from it comes out of the\n"
+             "call, and the stream cannot go on either way.");
 PyDoc_STRVAR(restorer_doc,
-             "Restorer(fmt, threads=0)\n\nRestores a stream of fmt (2, 3 or 4) in pieces: feed(data) -> bytes,\n"
+             "Restorer(fmt, threads=0, *, progress=None)\n\nRestores a stream of fmt (2, 3 or 4) in pieces: feed(data) -> bytes,\n"
              "finish() -> bytes. threads: how many it works on, 0 (every core) by default;\n"
              "the bytes are the same at any count. One object may be used from several\n"
              "threads: each call waits for the one before. Use it in a with block, or call\n"
-             "close(), to free its threads at once.");
+             "close(), to free its threads at once. progress as for Packer.");
 
 static PyType_Slot packer_slots[] = {
     {Py_tp_doc, (void*)packer_doc}, {Py_tp_init, (void*)packer_init},   {Py_tp_new, (void*)PyType_GenericNew},
