@@ -6,6 +6,8 @@
    docstrings of the calls. */
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
+
+#include <math.h>
 #include <pythread.h>
 
 #include <limits.h>
@@ -471,6 +473,33 @@ static PyObject* py_restore(PyObject* self, PyObject* args, PyObject* kwargs)
 
 /* ---- the factorial ---- */
 
+/* The factorial's digits, as they are written once all are known: into memory of about
+   their number already (n! has ln n! / ln 10 digits, give or take one), and a
+   look at the signals before each piece, so that Ctrl-C is answered while 50 MB of
+   8388608!'s digits are copied too. */
+typedef struct {
+    sink k;
+    watch* w;
+} digits_sink;
+
+static int digits_write(void* user, const void* data, size_t size)
+{
+    digits_sink* d = (digits_sink*)user;
+    if (look_at_signals(d->w)) return 1;
+    return sink_write(&d->k, data, size);
+}
+
+static void expect_digits(sink* k, long long n)
+{
+    /* Stirling: ln n! is n ln n - n + ln(2 pi n) / 2, to well within a digit at this size
+       (lgamma would set the process's signgam, beside other threads). */
+    const double x = (double)n;
+    const double digits = n > 1 ? (x * log(x) - x + 0.5 * log(6.283185307179586 * x)) / log(10.0) + 16 : 16;
+    const size_t room = (size_t)digits;
+    if (n < 10000 || (k->spill = (char*)PyMem_RawMalloc(room)) == NULL) return; /* grown as it comes */
+    k->spill_size = room;
+}
+
 static PyObject* py_factorial(PyObject* self, PyObject* args, PyObject* kwargs)
 {
     static char* names[] = {"n", "threads", NULL};
@@ -478,7 +507,8 @@ static PyObject* py_factorial(PyObject* self, PyObject* args, PyObject* kwargs)
     long long n;
     int overflow;
     unsigned threads;
-    sink k;
+    digits_sink d;
+    sink* k = &d.k;
     watch w;
     zorbaton_status status;
     if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|O", names, &n_arg, &threads_arg)) return NULL;
@@ -489,19 +519,21 @@ static PyObject* py_factorial(PyObject* self, PyObject* args, PyObject* kwargs)
     if (overflow != 0)
         return PyErr_Format(PyExc_OverflowError, "zorbaton: n is at most %d, and %R does not fit a C long long",
                             ZORBATON_FACTORIAL_MAX, n_arg);
-    if (to_threads(threads_arg, &threads) < 0 || sink_open(&k, 0) < 0) return NULL;
+    if (to_threads(threads_arg, &threads) < 0 || sink_open(k, 0) < 0) return NULL;
+    d.w = &w;
     let_go(&w);
-    status = zorbaton_factorial(n, threads, sink_write, &k, on_progress, &w);
+    expect_digits(k, n);
+    status = zorbaton_factorial(n, threads, digits_write, &d, on_progress, &w);
     take_back(&w);
     if (w.raised || status != ZORBATON_OK) {
-        sink_drop(&k);
+        sink_drop(k);
         if (w.raised) return NULL;
-        return raise_status(state_of(self), k.no_memory ? ZORBATON_NO_MEMORY : status, NULL);
+        return raise_status(state_of(self), k->no_memory ? ZORBATON_NO_MEMORY : status, NULL);
     }
     /* The digits are ASCII: a str of one byte per character, filled in place. */
-    digits = PyUnicode_New((Py_ssize_t)k.spilled, 127);
-    if (digits != NULL) memcpy(PyUnicode_DATA(digits), k.spill, k.spilled);
-    sink_drop(&k);
+    digits = PyUnicode_New((Py_ssize_t)k->spilled, 127);
+    if (digits != NULL) memcpy(PyUnicode_DATA(digits), k->spill, k->spilled);
+    sink_drop(k);
     return digits;
 }
 
