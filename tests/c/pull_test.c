@@ -119,16 +119,18 @@ static void test_the_same_bytes_as_one_shot(void)
         }
         free(packed.data);
     }
-    /* A damaged .gz2, short and long (its end cut off): what stands restored, and DAMAGED
-       once all is given, as one shot gives it. */
+    /* A damaged .gz2, short and long (its last byte, which ends it, made 0): what stands
+       restored, and DAMAGED once all is given, as one shot gives it. */
     {
         const unsigned char damaged[] = {0x0a, 0x00, 0x00};
         result cut;
-        make_ternary(input, big);
+        size_t i;
+        for (i = 0; i < big; ++i) input[i] = (unsigned char)("\1\0\2"[i % 3]);
         cut = one_shot(1, ZORBATON_GZ2, input, big);
+        cut.data[cut.size - 1] = 0;
         for (k = 0; k < 2; ++k) {
             const unsigned char* in = k == 0 ? damaged : cut.data;
-            const size_t n = k == 0 ? sizeof damaged : cut.size - 1;
+            const size_t n = k == 0 ? sizeof damaged : cut.size;
             result whole = one_shot(0, ZORBATON_GZ2, in, n);
             size_t r;
             for (r = k == 0 ? 0 : 2; r < 4; ++r) {
