@@ -71,18 +71,8 @@ static void test_round_trips(void)
     int round;
     for (round = 0; round < 40; ++round) {
         const zorbaton_format f = (zorbaton_format)(2 + round % 3);
-        size_t n, k;
+        const size_t n = make_input(f, input, round < 3 ? (size_t)round : next_random() % sizeof input);
         buffer whole = empty_buffer(), pieces = empty_buffer(), back = empty_buffer();
-        if (f == ZORBATON_GZ2) {
-            n = round < 3 ? (size_t)round : next_random() % sizeof input;
-            for (k = 0; k < n; ++k) input[k] = (unsigned char)(next_random() % 3);
-        } else if (f == ZORBATON_GZ3) {
-            n = 512;
-            make_block(input);
-        } else {
-            n = 256;
-            make_permutation(input);
-        }
         /* In one piece, then in random ones: the same bytes. */
         {
             zorbaton_stream* s = zorbaton_pack_new(f, append, &whole);
@@ -371,19 +361,11 @@ static int cores(void)
 static void test_one_shot(void)
 {
     static unsigned char input[200000], packed[60000], back[200000];
-    size_t sizes[3] = {0, 512, 256};
     int f;
     for (f = 2; f <= 4; ++f) {
         const zorbaton_format format = (zorbaton_format)f;
-        size_t n = sizes[f - 2], got = 99, again = 99, back_size = 99;
-        if (f == 2) {
-            n = 1 + next_random() % sizeof input;
-            make_ternary(input, n);
-        } else if (f == 3) {
-            make_block(input);
-        } else {
-            make_permutation(input);
-        }
+        const size_t n = make_input(f, input, 1 + next_random() % sizeof input);
+        size_t got = 99, again = 99, back_size = 99;
         CHECK(zorbaton_pack(format, input, n, packed, zorbaton_pack_bound(format, n), &got, 0) == ZORBATON_OK);
         CHECK(got <= zorbaton_pack_bound(format, n));
         /* The bytes of a stream, and no fewer room than they take. */

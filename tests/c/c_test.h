@@ -92,4 +92,20 @@ __attribute__((unused)) static void make_permutation(unsigned char* p)
     }
 }
 
+/* An input of format's shape at p: ternary bytes of the size given, a block, or a
+   permutation; its size. */
+__attribute__((unused)) static size_t make_input(int format, unsigned char* p, size_t ternary_size)
+{
+    if (format == 3) {
+        make_block(p);
+        return 512;
+    }
+    if (format == 4) {
+        make_permutation(p);
+        return 256;
+    }
+    make_ternary(p, ternary_size);
+    return ternary_size;
+}
+
 #endif

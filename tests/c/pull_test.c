@@ -86,17 +86,8 @@ static void test_the_same_bytes_as_one_shot(void)
     size_t c, k;
     for (c = 0; c < sizeof cases / sizeof cases[0]; ++c) {
         const zorbaton_format f = cases[c].f;
-        size_t n = cases[c].n;
+        const size_t n = make_input(f, input, cases[c].n);
         result packed;
-        if (f == ZORBATON_GZ2) {
-            make_ternary(input, n);
-        } else if (f == ZORBATON_GZ3) {
-            n = 512;
-            make_block(input);
-        } else {
-            n = 256;
-            make_permutation(input);
-        }
         if (cases[c].spoil >= 0) input[n / 2] = (unsigned char)cases[c].spoil; /* a refusal */
         packed = one_shot(1, f, input, n);
         for (k = 0; k < sizeof rooms / sizeof rooms[0]; ++k) {
