@@ -97,7 +97,10 @@ def restore_into(fmt, data, buffer, threads=0):
 
 def factorial(n, threads=0):
     """The decimal digits of n!, n at most FACTORIAL_MAX (8388608); "1" for every n below 1.
-    Error (OUT_OF_RANGE) past the range, OverflowError past a C long long."""
+    Error (OUT_OF_RANGE) past the range, OverflowError past a C long long. The C library
+    keeps much of the memory of a large one after it returns (about 250 MiB for 8388608!
+    on every core); GLIBC_TUNABLES=glibc.malloc.trim_threshold=1048576 in python3's
+    environment gives it back, at 1.2 to 1.4 times the time (docs/api.md)."""
     return _zorbaton.factorial(n, threads)
 
 
