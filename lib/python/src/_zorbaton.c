@@ -245,66 +245,6 @@ static PyObject* new_output(size_t size)
     return out;
 }
 
-/* ---- output: straight into a bytes object's room, and past it when it is full ---- */
-
-typedef struct {
-    PyObject* bytes; /* whose room comes first */
-    char* room;
-    size_t room_size, used;
-    char* spill; /* raw memory: the callback runs without the GIL */
-    size_t spill_size, spilled;
-    int no_memory;
-} sink;
-
-static int sink_open(sink* k, size_t room)
-{
-    memset(k, 0, sizeof *k);
-    if ((k->bytes = new_output(room)) == NULL) return -1;
-    k->room = PyBytes_AS_STRING(k->bytes);
-    k->room_size = room;
-    return 0;
-}
-
-static int sink_write(void* user, const void* data, size_t size)
-{
-    sink* k = (sink*)user;
-    const char* p = (const char*)data;
-    size_t n = k->room_size - k->used;
-    if (n > size) n = size;
-    memcpy(k->room + k->used, p, n);
-    k->used += n;
-    p += n;
-    size -= n;
-    if (size == 0) return 0;
-    if (size > k->spill_size - k->spilled) {
-        size_t grown = k->spill_size ? k->spill_size : 4096;
-        char* more;
-        while (grown - k->spilled < size) {
-            if (grown > (size_t)PY_SSIZE_T_MAX / 2) {
-                k->no_memory = 1;
-                return 1;
-            }
-            grown *= 2;
-        }
-        if ((more = (char*)PyMem_RawRealloc(k->spill, grown)) == NULL) {
-            k->no_memory = 1;
-            return 1;
-        }
-        k->spill = more;
-        k->spill_size = grown;
-    }
-    memcpy(k->spill + k->spilled, p, size);
-    k->spilled += size;
-    return 0;
-}
-
-static void sink_drop(sink* k)
-{
-    Py_CLEAR(k->bytes);
-    PyMem_RawFree(k->spill);
-    k->spill = NULL;
-}
-
 /* ---- pack, restore: one call, into one bytes object of the pack's bound or the restore's count ---- */
 
 /* The call into a new bytes object of size bytes, left in *out (NULL when there was no
@@ -473,31 +413,53 @@ static PyObject* py_restore(PyObject* self, PyObject* args, PyObject* kwargs)
 
 /* ---- the factorial ---- */
 
-/* The factorial's digits, as they are written once all are known: into memory of about
-   their number already (n! has ln n! / ln 10 digits, give or take one), and a
-   look at the signals before each piece, so that Ctrl-C is answered while 50 MB of
-   8388608!'s digits are copied too. */
+/* The factorial's digits, as they are written once all are known: into raw memory (the
+   callback runs without the GIL) of about their number from the start (n! has ln n! /
+   ln 10 digits, give or take one), grown where that falls short; and a look at the
+   signals before each piece, so that Ctrl-C is answered while 50 MB of 8388608!'s
+   digits are copied too. */
 typedef struct {
-    sink k;
+    char* data;
+    size_t size, used;
+    int no_memory;
     watch* w;
-} digits_sink;
+} digits_out;
 
-static int digits_write(void* user, const void* data, size_t size)
-{
-    digits_sink* d = (digits_sink*)user;
-    if (look_at_signals(d->w)) return 1;
-    return sink_write(&d->k, data, size);
-}
-
-static void expect_digits(sink* k, long long n)
+static void expect_digits(digits_out* d, long long n)
 {
     /* Stirling: ln n! is n ln n - n + ln(2 pi n) / 2, to well within a digit at this size
        (lgamma would set the process's signgam, beside other threads). */
     const double x = (double)n;
     const double digits = n > 1 ? (x * log(x) - x + 0.5 * log(6.283185307179586 * x)) / log(10.0) + 16 : 16;
     const size_t room = (size_t)digits;
-    if (n < 10000 || (k->spill = (char*)PyMem_RawMalloc(room)) == NULL) return; /* grown as it comes */
-    k->spill_size = room;
+    if (n < 10000 || (d->data = (char*)PyMem_RawMalloc(room)) == NULL) return; /* grown as it comes */
+    d->size = room;
+}
+
+static int digits_write(void* user, const void* data, size_t size)
+{
+    digits_out* d = (digits_out*)user;
+    if (look_at_signals(d->w)) return 1;
+    if (size > d->size - d->used) {
+        size_t grown = d->size ? d->size : 4096;
+        char* more;
+        while (grown - d->used < size) {
+            if (grown > (size_t)PY_SSIZE_T_MAX / 2) {
+                d->no_memory = 1;
+                return 1;
+            }
+            grown *= 2;
+        }
+        if ((more = (char*)PyMem_RawRealloc(d->data, grown)) == NULL) {
+            d->no_memory = 1;
+            return 1;
+        }
+        d->data = more;
+        d->size = grown;
+    }
+    memcpy(d->data + d->used, data, size);
+    d->used += size;
+    return 0;
 }
 
 static PyObject* py_factorial(PyObject* self, PyObject* args, PyObject* kwargs)
@@ -507,8 +469,7 @@ static PyObject* py_factorial(PyObject* self, PyObject* args, PyObject* kwargs)
     long long n;
     int overflow;
     unsigned threads;
-    digits_sink d;
-    sink* k = &d.k;
+    digits_out d;
     watch w;
     zorbaton_status status;
     if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|O", names, &n_arg, &threads_arg)) return NULL;
@@ -519,21 +480,22 @@ static PyObject* py_factorial(PyObject* self, PyObject* args, PyObject* kwargs)
     if (overflow != 0)
         return PyErr_Format(PyExc_OverflowError, "zorbaton: n is at most %d, and %R does not fit a C long long",
                             ZORBATON_FACTORIAL_MAX, n_arg);
-    if (to_threads(threads_arg, &threads) < 0 || sink_open(k, 0) < 0) return NULL;
+    if (to_threads(threads_arg, &threads) < 0) return NULL;
+    memset(&d, 0, sizeof d);
     d.w = &w;
     let_go(&w);
-    expect_digits(k, n);
+    expect_digits(&d, n);
     status = zorbaton_factorial(n, threads, digits_write, &d, on_progress, &w);
     take_back(&w);
     if (w.raised || status != ZORBATON_OK) {
-        sink_drop(k);
+        PyMem_RawFree(d.data);
         if (w.raised) return NULL;
-        return raise_status(state_of(self), k->no_memory ? ZORBATON_NO_MEMORY : status, NULL);
+        return raise_status(state_of(self), d.no_memory ? ZORBATON_NO_MEMORY : status, NULL);
     }
     /* The digits are ASCII: a str of one byte per character, filled in place. */
-    digits = PyUnicode_New((Py_ssize_t)k->spilled, 127);
-    if (digits != NULL) memcpy(PyUnicode_DATA(digits), k->spill, k->spilled);
-    sink_drop(k);
+    digits = PyUnicode_New((Py_ssize_t)d.used, 127);
+    if (digits != NULL) memcpy(PyUnicode_DATA(digits), d.data, d.used);
+    PyMem_RawFree(d.data);
     return digits;
 }
 
