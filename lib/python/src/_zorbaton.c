@@ -39,9 +39,6 @@ static module_state* stream_state(PyObject* stream)
    process's, not an interpreter's. */
 static unsigned long main_thread;
 
-/* A feed is pulled a slice of the library's at a time, and signals looked at between
-   every two pulls, whatever the time: a slice is a few milliseconds of work, so a signal
-   that comes during a feed has its handler run inside it, on a fast machine too. */
 /* The room a flush or a finish has first: what is held back, which is mostly little. */
 #define END_ROOM ((size_t)1024)
 /* How long the work goes between looks at the signals: each look takes the GIL. */
@@ -666,9 +663,11 @@ static PyObject* stream_result(Stream* self, zorbaton_status status, watch* w, P
 /* Pulls the stream's output for in, finished or not, into a new bytes object: all of it,
    or max_length bytes at most where max_length is not negative, from a first room of
    room bytes. *taken says how much of in the stream took, *status how it ended, *done
-   whether the stream finished and gave all. Signals are looked at between pulls, each of
-   at most a slice of input. NULL with the exception set when memory ran out. Without the
-   GIL from w's let_go on. */
+   whether the stream finished and gave all. The signals are looked at between every two
+   of the library's slices, whatever the time (on_slice, as the stream's progress): a
+   slice is a few milliseconds of work, so a signal that comes during a call has its
+   handler run inside it, on a fast machine too. NULL with the exception set when memory
+   ran out. Without the GIL from w's let_go on. */
 static PyObject* pull_bytes(Stream* self, const input* in, int finish, Py_ssize_t max_length, size_t room,
                             watch* w, size_t* taken, zorbaton_status* status, int* done)
 {
@@ -679,13 +678,13 @@ static PyObject* pull_bytes(Stream* self, const input* in, int finish, Py_ssize_
     PyObject* out;
     *done = 0;
     if (max_length >= 0 && room > (size_t)max_length) room = (size_t)max_length;
-    c.w = w;
-    c.progress = self->progress;
-    (void)zorbaton_stream_progress(self->s, on_slice, &c); /* a finished stream needs none */
     take_back(w);
     out = new_output(room);
     let_go_again(w);
     if (out == NULL) return NULL;
+    c.w = w;
+    c.progress = self->progress;
+    (void)zorbaton_stream_progress(self->s, on_slice, &c); /* a finished stream takes no input, so needs none */
     for (;;) {
         zout.dst = PyBytes_AS_STRING(out);
         zout.size = (size_t)PyBytes_GET_SIZE(out);
@@ -708,11 +707,13 @@ static PyObject* pull_bytes(Stream* self, const input* in, int finish, Py_ssize_
                 if (out != NULL) Py_CLEAR(out);
                 if (!PyErr_Occurred()) PyErr_NoMemory();
                 let_go_again(w);
+                (void)zorbaton_stream_progress(self->s, NULL, NULL);
                 return NULL;
             }
             let_go_again(w);
         }
     }
+    (void)zorbaton_stream_progress(self->s, NULL, NULL); /* c goes with this call */
     *taken = zin.pos;
     self->needs_input = zin.pos == zin.size && held == 0;
     take_back(w);
