@@ -220,13 +220,15 @@ zorbaton_status step(zorbaton_stream* s, Call call) noexcept
 constexpr std::size_t packSlice = std::size_t{4} << 20;
 constexpr std::size_t restoreSlice = std::size_t{1} << 20;
 
-// What a stream takes at a time where it tells progress, or holds its output for a pull:
-// whole batches, of about a slice.
-std::size_t streamSlice(const zorbaton_stream* s)
+// What a call takes at a time where it tells progress, or a pulled stream holds the
+// output of: whole batches of the codec, of about a slice.
+std::size_t sliceOf(const Codec& codec, bool pack)
 {
-    const std::size_t batch = std::max<std::size_t>(s->codec->batch(), 1), wanted = s->packs ? packSlice : restoreSlice;
+    const std::size_t batch = std::max<std::size_t>(codec.batch(), 1), wanted = pack ? packSlice : restoreSlice;
     return std::max(wanted / batch, std::size_t{1}) * batch;
 }
+
+std::size_t streamSlice(const zorbaton_stream* s) { return sliceOf(*s->codec, s->packs); }
 
 // Asks the stream's progress whether to go on, with the share of the call's input taken;
 // a stop ends the stream.
@@ -254,8 +256,7 @@ zorbaton_status oneShot(bool pack, zorbaton_format format, const void* src, std:
         throwIfBroken();
         static const std::uint8_t none = 0;
         const auto* bytes = size == 0 ? &none : static_cast<const std::uint8_t*>(src);
-        const std::size_t batch = std::max<std::size_t>(codec->batch(), 1), wanted = pack ? packSlice : restoreSlice;
-        const std::size_t slice = progress == nullptr ? std::max<std::size_t>(size, 1) : std::max(wanted / batch, std::size_t{1}) * batch;
+        const std::size_t slice = progress == nullptr ? std::max<std::size_t>(size, 1) : sliceOf(*codec, pack);
         Status status = Status::ok;
         std::size_t at = 0;
         do {
