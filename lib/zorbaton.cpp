@@ -59,6 +59,10 @@ bool isRefusal(zorbaton_status s)
     return false;
 }
 
+// Whether a stream takes more input after a call that gave s: after ok, and after a
+// refusal, which it gives again while it goes on counting what it is fed.
+bool takesMore(zorbaton_status s) { return s == ZORBATON_OK || isRefusal(s); }
+
 // A switch of the tests (tests/support/switches.h): every codec call throws, as a fault of
 // the library's own would, so that the border's answer to one can be seen.
 std::atomic<bool> faultInside{false};
@@ -417,7 +421,7 @@ zorbaton_status zorbaton_feed(zorbaton_stream* s, const void* data, size_t size)
         status = step(s, [&] { return s->codec->feed(bytes + at, n); });
         at += n;
         if (!goesOn(s, at, size)) return ZORBATON_CANCELLED;
-    } while (at < size && (status == ZORBATON_OK || isRefusal(status)));
+    } while (at < size && takesMore(status));
     return status;
 }
 
@@ -437,7 +441,7 @@ zorbaton_status zorbaton_pull(zorbaton_stream* s, zorbaton_in* in, zorbaton_out*
         // within what one slice makes: input is taken with no room too, a slice at most.
         const std::size_t slice = streamSlice(s), from = in->pos, size = in->size - in->pos;
         const auto* src = static_cast<const std::uint8_t*>(in->src);
-        while (s->held.held() == 0 && in->pos < in->size && (status == ZORBATON_OK || isRefusal(status))) {
+        while (s->held.held() == 0 && in->pos < in->size && takesMore(status)) {
             const std::size_t n = std::min(slice, in->size - in->pos);
             s->fed = true;
             status = step(s, [&] { return s->codec->feed(src + in->pos, n); });
@@ -446,7 +450,7 @@ zorbaton_status zorbaton_pull(zorbaton_stream* s, zorbaton_in* in, zorbaton_out*
             if (!goesOn(s, in->pos - from, size)) return ZORBATON_CANCELLED;
         }
         if (finish != 0 && !s->finished && in->pos == in->size && s->held.held() == 0 &&
-            (status == ZORBATON_OK || isRefusal(status))) {
+            takesMore(status)) {
             s->finished = true;
             s->refusedBefore = s->refusal;
             s->ended = step(s, [&] { return s->codec->finish(); });
