@@ -72,6 +72,9 @@ public:
         static thread_local bool worker = false;
         return worker;
     }
+    // A core for the calling thread, which works beside the threads it starts, unless it
+    // has one already (a Worker's); whether one was taken.
+    static bool takeForCaller() { return !counted() && take(); }
 
 private:
     static std::atomic<unsigned>& running()
@@ -90,7 +93,7 @@ private:
 // that callers side by side and their threads together stay within the cores.
 class CallerCore {
 public:
-    CallerCore() : held_(!ThreadBudget::counted() && ThreadBudget::take())
+    CallerCore() : held_(ThreadBudget::takeForCaller())
     {
         if (held_) ThreadBudget::counted() = true;
     }
@@ -264,7 +267,7 @@ public:
     // The caller's thread, which takes part 0, takes its core from the budget first (unless
     // it is a Worker's, counted already): callers side by side leave their threads' cores
     // to each other, so that callers and crews together stay within the cores.
-    explicit Crew(unsigned threads) : owner_(::getpid()), leader_(!ThreadBudget::counted() && ThreadBudget::take())
+    explicit Crew(unsigned threads) : owner_(::getpid()), leader_(ThreadBudget::takeForCaller())
     {
         grow(threads);
     }
