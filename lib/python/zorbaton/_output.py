@@ -22,6 +22,7 @@ python3 -m zorbaton and zorbaton.open() write through here.
 import ctypes
 import errno
 import fcntl
+import functools
 import os
 import re
 import secrets
@@ -142,6 +143,14 @@ class _Writer:
 _FALLOC_FL_KEEP_SIZE = 1
 
 
+@functools.lru_cache(maxsize=None)
+def _fallocate():
+    """The C library's fallocate, found once: Python has no call of its own for it."""
+    call = ctypes.CDLL(None, use_errno=True).fallocate
+    call.argtypes = [ctypes.c_int, ctypes.c_int, ctypes.c_int64, ctypes.c_int64]
+    return call
+
+
 def _reserve(fd, at, size):
     """Sets room aside for size bytes from at, the file's size unchanged, so that a full
     disk is known before a byte of the file changes: True when it is had, False where the
@@ -149,9 +158,7 @@ def _reserve(fd, at, size):
     would); OSError (ENOSPC) where there is not room enough."""
     if size == 0:
         return True
-    libc = ctypes.CDLL(None, use_errno=True)
-    libc.fallocate.argtypes = [ctypes.c_int, ctypes.c_int, ctypes.c_int64, ctypes.c_int64]
-    if libc.fallocate(fd, _FALLOC_FL_KEEP_SIZE, at, size) == 0:
+    if _fallocate()(fd, _FALLOC_FL_KEEP_SIZE, at, size) == 0:
         return True
     error = ctypes.get_errno()
     if error in (errno.EOPNOTSUPP, errno.ENOSYS):
