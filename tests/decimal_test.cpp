@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/same_text.h"
+
 using namespace Module1;
 
 namespace {
@@ -76,7 +78,7 @@ TEST(Decimal, SplitPointsAgreeWithGnuMp)
     for (const Case& c : cases)
         for (unsigned parts : {1u, 2u, 3u, 64u}) {
             SCOPED_TRACE(c.name + ", " + std::to_string(parts) + " parts");
-            EXPECT_EQ(decimalText(copy(c.x), parts), gmpText(c.x));
+            EXPECT_TRUE(sameText(decimalText(copy(c.x), parts), gmpText(c.x)));
         }
 }
 
@@ -84,8 +86,8 @@ TEST(Decimal, PowersForAnotherSizeStillGiveTheDigits)
 {
     const Mpz big = factorial(5000);
     const Mpz small = power10(70, -1);
-    EXPECT_EQ(DecimalConverter(10, 4).text(copy(big)), gmpText(big));
-    EXPECT_EQ(DecimalConverter(100000, 4).text(copy(small)), gmpText(small));
+    EXPECT_TRUE(sameText(DecimalConverter(10, 4).text(copy(big)), gmpText(big)));
+    EXPECT_TRUE(sameText(DecimalConverter(100000, 4).text(copy(small)), gmpText(small)));
     EXPECT_EQ(DecimalConverter(100000, 4).text(Mpz()), "0");
 }
 
@@ -94,6 +96,6 @@ TEST(Decimal, ProgressEndsFull)
     Progress progress;
     const Mpz x = factorial(3000);
     const std::string text = gmpText(x);
-    EXPECT_EQ(decimalText(copy(x), 8, &progress), text);
+    EXPECT_TRUE(sameText(decimalText(copy(x), 8, &progress), text));
     EXPECT_DOUBLE_EQ(progress.fraction(), 1.0);
 }

@@ -11,6 +11,7 @@
 #include "longnum/mpz.h"
 #include "longnum/parallel_mul.h"
 #include "longnum/sl.h"
+#include "support/same_text.h"
 #include "support/switches.h"
 
 using namespace Module1;
@@ -54,7 +55,7 @@ TEST(Factorial, AgreesWithOneFactorAtATime)
     for (unsigned parts : {0u, 1u, 2u, 3u, 8u, 64u})
         for (int n = 0; n <= 400; n += (n < 40 ? 1 : 13)) {
             SCOPED_TRACE("n " + std::to_string(n) + ", " + std::to_string(parts) + " parts");
-            ASSERT_EQ(factorialText(n, nullptr, parts), slowFactorial(n));
+            ASSERT_TRUE(sameText(factorialText(n, nullptr, parts), slowFactorial(n)));
         }
 }
 
@@ -63,7 +64,7 @@ TEST(Factorial, RoadsAgreeOnLargeValues)
     const PretendedCores cores(64);  // the counts above this machine's are what they say
     const std::string whole = factorialText(30000, nullptr, 1);
     EXPECT_EQ(whole.size(), 121288u);
-    for (unsigned parts : {0u, 5u, 64u}) EXPECT_EQ(factorialText(30000, nullptr, parts), whole) << parts << " parts";
+    for (unsigned parts : {0u, 5u, 64u}) EXPECT_TRUE(sameText(factorialText(30000, nullptr, parts), whole)) << parts << " parts";
     Progress progress;
     factorialText(30000, &progress, 4);
     EXPECT_NEAR(progress.fraction(), 1.0, 1e-3);
@@ -106,7 +107,7 @@ TEST(Factorial, EdgesOfEveryRoadGiveGnuMpsDigits)
         mpz_get_str(expected.data(), 10, f.get());
         expected.resize(std::strlen(expected.c_str()));
         for (unsigned parts : {1u, 2u, 3u, 8u, 15u, 64u})
-            EXPECT_EQ(factorialText(n, nullptr, parts), expected) << n << "!, " << parts << " parts";
+            EXPECT_TRUE(sameText(factorialText(n, nullptr, parts), expected)) << n << "!, " << parts << " parts";
     }
 }
 
