@@ -81,8 +81,8 @@ TEST(CommandLine, OwnersOfOutputs)
         ASSERT_EQ(::chown(input.c_str(), c.owner, c.group), 0);
         ::chmod(input.c_str(), c.mode);
         for (const char* args : {"gzip2 ", "ungzip2 "}) {
-            const std::string command = std::string("cd '") + shared.string() + "' && " + c.as + "'" + ZORBATON_BINARY + "' " +
-                                        args + c.name + " 2>&1";
+            const std::string command = std::string("cd '") + shared.string() + "' && LD_LIBRARY_PATH='" + openToAll().folder +
+                                        "' " + c.as + "'" + openToAll().program + "' " + args + c.name + " 2>&1";
             ASSERT_EQ(std::system(command.c_str()), 0) << args;
         }
         for (const char* suffix : {".gz2", ".out"}) {

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "support/command_line.h"
+#include "support/same_text.h"
 
 // Where no thread can be had, the work goes on without one: the progress line's, the
 // factorial's. Where no memory can be had, it says so and fails.
@@ -15,7 +16,9 @@ TEST(CommandLine, NoThreadsAndNoMemory)
     ::chmod((dir / "t").c_str(), 0644);
     const Outcome expected = zorbaton(dir, "factorial 100000");
     Terminal terminal;
+    terminal.program = openToAll().program;
     terminal.before = [] {
+        ::setenv("LD_LIBRARY_PATH", openToAll().folder.c_str(), 1);
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(126);  // root has no such limit
         const struct rlimit one {1, 1};
         ::setrlimit(RLIMIT_NPROC, &one);
@@ -24,7 +27,7 @@ TEST(CommandLine, NoThreadsAndNoMemory)
     EXPECT_EQ(onTerminal(dir, {"gzip2", "t"}, terminal).status, 0);
     EXPECT_EQ(getFile(dir / "t.gz2"), hex("FF FF FF FF FF 7F"));
     EXPECT_EQ(onTerminal(dir, {"factorial", "-o", "f", "100000"}, terminal).status, 0);
-    EXPECT_EQ(text(getFile(dir / "f")) + "\n", expected.out);
+    EXPECT_TRUE(sameText(text(getFile(dir / "f")) + "\n", expected.out));
     if (ZORBATON_SANITIZED) GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
     // Where the memory runs out differs from run to run, and so do the blocks that GNU MP
     // leaves behind it: a few runs.

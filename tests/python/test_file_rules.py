@@ -6,6 +6,7 @@ messages and files; zorbaton.open() raises where the others fail."""
 import gc
 import os
 import shlex
+import shutil
 import signal
 import stat
 import subprocess
@@ -121,6 +122,22 @@ def environment():
     return env
 
 
+def open_to_all(folder):
+    """The front ends as copies in folder, which every user may enter, with the environment
+    they run in: a user switched to cannot count on the build's folders being open to them
+    (a checkout in /root is not)."""
+    os.chmod(folder, 0o755)
+    package = os.path.dirname(zorbaton.__file__)
+    shutil.copytree(package, os.path.join(folder, "zorbaton"), ignore=shutil.ignore_patterns("__pycache__"))
+    shutil.copy(os.environ["ZORBATON_LIBRARY"], folder)
+    ends = [("python3 -m zorbaton", PYTHON)]
+    if PROGRAM:
+        os.mkdir(os.path.join(folder, "bin"), 0o755)
+        ends.insert(0, ("zorbaton", [shutil.copy(PROGRAM, os.path.join(folder, "bin"))]))
+    env = dict(os.environ, PYTHONPATH=folder, LD_LIBRARY_PATH=folder)
+    return ends, env
+
+
 def run_in(folder, command, timeout=60):
     """command in folder under sh, standard output and error caught in files of their own
     (a redirection in command wins over them)."""
@@ -213,24 +230,30 @@ class FileRules(unittest.TestCase):
         cases = [(0, 5151, 0o640, [], 0, 5151, 0o640),
                  (65534, 65534, 0o600, [], 65534, 65534, 0o600),
                  (65534, 5151, 0o640, ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"], 65534, 4242, 0o600)]
-        for end, program in front_ends():
-            for owner, group, mode, user, made_owner, made_group, made_mode in cases:
-                with self.subTest(end=end, user=user, group=group), tempfile.TemporaryDirectory() as folder:
-                    os.chmod(folder, 0o755)
-                    shared = os.path.join(folder, "shared")
-                    os.mkdir(shared)
-                    os.chown(shared, 0, 4242)
-                    os.chmod(shared, 0o2777)
-                    source = os.path.join(shared, "t")
-                    with open(source, "wb") as f:
-                        f.write(b"\x00\x01\x02\x01")
-                    os.chown(source, owner, group)
-                    os.chmod(source, mode)
-                    run = subprocess.run(user + program + ["gzip2", "t"], cwd=shared, env=environment(),
-                                         capture_output=True, timeout=60)
-                    self.assertEqual(run.returncode, 0, run.stderr)
-                    st = os.stat(source + ".gz2")
-                    self.assertEqual((st.st_uid, st.st_gid, stat.S_IMODE(st.st_mode)), (made_owner, made_group, made_mode))
+        with tempfile.TemporaryDirectory() as copies:
+            ends, env = open_to_all(copies)
+            for end, program in ends:
+                for case in cases:
+                    with self.subTest(end=end, user=case[3], group=case[1]):
+                        self.check_owner_and_group(program, env, *case)
+
+    def check_owner_and_group(self, program, env, owner, group, mode, user, made_owner, made_group, made_mode):
+        with tempfile.TemporaryDirectory() as folder:
+            os.chmod(folder, 0o755)
+            shared = os.path.join(folder, "shared")
+            os.mkdir(shared)
+            os.chown(shared, 0, 4242)
+            os.chmod(shared, 0o2777)
+            source = os.path.join(shared, "t")
+            with open(source, "wb") as f:
+                f.write(b"\x00\x01\x02\x01")
+            os.chown(source, owner, group)
+            os.chmod(source, mode)
+            run = subprocess.run(user + program + ["gzip2", "t"], cwd=shared, env=env,
+                                 capture_output=True, timeout=60)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            st = os.stat(source + ".gz2")
+            self.assertEqual((st.st_uid, st.st_gid, stat.S_IMODE(st.st_mode)), (made_owner, made_group, made_mode))
 
     def test_a_replaced_file_keeps_its_owner_and_never_its_special_bits(self):
         with tempfile.TemporaryDirectory() as folder:

@@ -102,7 +102,28 @@ private:
     bool ended_ = false;
 };
 
+// The program and its library, copied into a folder that every user may enter: a test
+// that runs it as another user cannot count on the build's folders being open to them (a
+// checkout in /root is not). It runs with LD_LIBRARY_PATH set to the folder.
+struct OpenToAll {
+    std::string folder, program;
+};
+
+inline const OpenToAll& openToAll()
+{
+    static const TempDir dir;
+    static const OpenToAll copies = [] {
+        ::chmod(dir.path().c_str(), 0755);
+        const std::filesystem::path library = ZORBATON_LIBRARY;
+        std::filesystem::copy_file(library, dir.path() / library.filename());
+        std::filesystem::copy_file(ZORBATON_BINARY, dir / "zorbaton");
+        return OpenToAll{dir.path(), dir / "zorbaton"};
+    }();
+    return copies;
+}
+
 struct Terminal {
+    std::string program = ZORBATON_BINARY;
     bool out = false, in = false;
     unsigned short columns = 80;
     std::function<void()> before;                 // in the child, just before zorbaton starts
@@ -128,12 +149,12 @@ inline Shown onTerminal(const TempDir& dir, const std::vector<std::string>& args
         if (!terminal.out) ::dup2(null, 1);
         if (::chdir(dir.path().c_str()) != 0) std::_Exit(127);
         if (terminal.before) terminal.before();
-        std::vector<char*> argv{const_cast<char*>(ZORBATON_BINARY)};
+        std::vector<char*> argv{const_cast<char*>(terminal.program.c_str())};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         ::unsetenv("DISPLAY");
-        ::execv(ZORBATON_BINARY, argv.data());
+        ::execv(terminal.program.c_str(), argv.data());
         std::_Exit(127);
     }
     if (!terminal.typed.empty() && ::write(master, terminal.typed.data(), terminal.typed.size()) < 0) ADD_FAILURE() << "not typed";
