@@ -154,6 +154,28 @@ TEST(CommandLine, NoQtWithoutTheWindow)
 
 // On a narrow terminal the progress line loses the beginning of a long name: it never
 // wraps, so each update takes the place of the last.
+// The threads of a program once one of them waits to read from a file it opened (not
+// standard input); 0 where /proc does not show it, or once the program has ended.
+static int threadsOnceReading(pid_t program)
+{
+    const std::filesystem::path tasks = "/proc/" + std::to_string(program) + "/task";
+    const auto readsAFile = [](const std::string& call) {  // "0 0xFD ...": read(FD, ...)
+        return call.rfind("0 0x", 0) == 0 && std::strtol(call.c_str() + 4, nullptr, 16) > 2;
+    };
+    for (;;) {
+        std::error_code e;
+        int threads = 0;
+        bool reading = false;
+        for (const auto& t : std::filesystem::directory_iterator(tasks, e)) {
+            ++threads;
+            reading = reading || readsAFile(slurp(t.path() / "syscall"));
+        }
+        if (e || threads == 0) return 0;
+        if (reading) return threads;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 TEST(CommandLine, ProgressLineFitsTheTerminal)
 {
     const std::string ascii = "a-name-far-longer-than-the-thirty-columns-of-this-terminal";
@@ -178,13 +200,13 @@ TEST(CommandLine, ProgressLineFitsTheTerminal)
         Terminal terminal;
         terminal.columns = 30;
         // The input comes once the line has: it comes after a second, whatever the load. With
-        // -q no line comes, and the input only after that second and more.
+        // -q no line can come: while it waits for its input, it has no thread to draw one.
         terminal.during = [&](const Screen& screen) {
             const int fd = ::open((dir / c.name).c_str(), O_WRONLY);
             if (c.shown)
                 EXPECT_TRUE(screen.waitFor("%")) << "no progress line";
             else
-                std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+                EXPECT_EQ(threadsOnceReading(screen.program), 1) << "a thread beside the one that reads";
             EXPECT_EQ(::write(fd, "\0\1\2", 3), 3);
             ::close(fd);
         };

@@ -70,6 +70,9 @@ inline Outcome zorbaton(const TempDir& dir, const std::string& args, const std::
 // What the terminal has been sent so far, for work beside the program to wait on.
 class Screen {
 public:
+    explicit Screen(pid_t child) : program(child) {}
+    const pid_t program;  // the program's process, for a look at it through /proc
+
     void add(const char* data, std::size_t n)
     {
         const std::lock_guard<std::mutex> lock(m_);
@@ -158,7 +161,7 @@ inline Shown onTerminal(const TempDir& dir, const std::vector<std::string>& args
         std::_Exit(127);
     }
     if (!terminal.typed.empty() && ::write(master, terminal.typed.data(), terminal.typed.size()) < 0) ADD_FAILURE() << "not typed";
-    Screen screen;
+    Screen screen(child);
     std::jthread beside;
     if (terminal.during) beside = std::jthread([&] { terminal.during(screen); });
     // One that waits on the terminal for ever is ended after a minute, and fails.
