@@ -178,7 +178,10 @@ class Page(unittest.TestCase):
             canvas = self.js("""const c = Picture1.getContext('2d').getImageData(0, 0, Picture1.width, Picture1.height);
                 return [c.width, c.height, Array.from(c.data.filter((_, k) => k % 4 !== 3))]""")
             self.assertEqual([int(v) for v in size.split()], canvas[:2])
-            self.assertEqual(bytes(canvas[2]) == pixels, True, "the page's plot has the window's pixels")
+            page, width = bytes(canvas[2]), canvas[0]
+            self.assertEqual(len(page), len(pixels))
+            differ = [(k // 3 % width, k // 3 // width) for k in range(0, len(page), 3) if page[k:k + 3] != pixels[k:k + 3]]
+            self.assertEqual(differ[:5], [], "%d of %d pixels (x, y) differ from the window's" % (len(differ), len(page) // 3))
         # The mean's red line across the picture, at the row the mean gives; yellow above it.
         data = sample("mal46")
         mean = sum(data) / len(data)
