@@ -97,19 +97,19 @@ typedef enum zorbaton_format { ZORBATON_GZ2 = 2, ZORBATON_GZ3 = 3, ZORBATON_GZ4 
 /* The numbers are part of the ABI: they never change, and new statuses go at the end. */
 typedef enum zorbaton_status {
     ZORBATON_OK = 0,
-    ZORBATON_NOT_TERNARY,       /* "0-2": packing .gz2, a byte above 2 */
-    ZORBATON_DAMAGED,           /* "архив поврежден": no file that packing writes */
-    ZORBATON_NOT_A_BLOCK,       /* "нужен блок из 256 слов": packing .gz3, not 511 or 512 bytes */
-    ZORBATON_BLOCK_MINIMUM,     /* "минимум блока больше 11": packing .gz3 */
-    ZORBATON_NOT_A_PERMUTATION, /* "нужна перестановка 0..255": packing .gz4 */
-    ZORBATON_OUT_OF_RANGE,      /* "n вне диапазона": the factorial */
-    ZORBATON_WRITE_FAILED,      /* the write callback returned non-zero */
-    ZORBATON_NO_MEMORY,
-    ZORBATON_MISUSE,            /* a NULL argument, an unknown format, a call after finish */
-    ZORBATON_DST_TOO_SMALL,     /* zorbaton_pack, zorbaton_restore: the output had no room */
-    ZORBATON_CANCELLED,         /* a progress callback asked the work to stop */
-    ZORBATON_INTERNAL           /* "внутренняя ошибка библиотеки": a fault of the library's own,
-                                   never of the input or the caller; since 0.4.0 */
+    ZORBATON_NOT_TERNARY = 1,        /* "0-2": packing .gz2, a byte above 2 */
+    ZORBATON_DAMAGED = 2,            /* "архив поврежден": no file that packing writes */
+    ZORBATON_NOT_A_BLOCK = 3,        /* "нужен блок из 256 слов": packing .gz3, not 511 or 512 bytes */
+    ZORBATON_BLOCK_MINIMUM = 4,      /* "минимум блока больше 11": packing .gz3 */
+    ZORBATON_NOT_A_PERMUTATION = 5,  /* "нужна перестановка 0..255": packing .gz4 */
+    ZORBATON_OUT_OF_RANGE = 6,       /* "n вне диапазона": the factorial */
+    ZORBATON_WRITE_FAILED = 7,       /* the write callback returned non-zero */
+    ZORBATON_NO_MEMORY = 8,
+    ZORBATON_MISUSE = 9,             /* a NULL argument, an unknown format, a call after finish */
+    ZORBATON_DST_TOO_SMALL = 10,     /* zorbaton_pack, zorbaton_restore: the output had no room */
+    ZORBATON_CANCELLED = 11,         /* a progress callback asked the work to stop */
+    ZORBATON_INTERNAL = 12           /* "внутренняя ошибка библиотеки": a fault of the library's own,
+                                        never of the input or the caller; since 0.4.0 */
 } zorbaton_status;
 
 /* The version of the loaded library, as "0.5.0": the one that `zorbaton --version` prints. */
