@@ -17,7 +17,9 @@ namespace Module1 {
 class ReciprocalDivision {
 public:
     // For P of m bits and quotients of up to lambda bits a step: mu at most floor(2^(m +
-    // lambda) / P) and at least two less.
+    // lambda) / P) and at least two less. It keeps a reference to p, not a copy (the
+    // powers of ten are large): p must outlive it, unchanged, and so must the division
+    // for as long as a step of it runs on any thread.
     ReciprocalDivision(const Mpz& p, Mpz mu, std::size_t lambda);
 
     // floor(2^(m + lambda) / P), by GNU MP's own division.
