@@ -1,7 +1,6 @@
 #include "formats/ternary.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cassert>
 #include <cstring>
 #include <functional>
@@ -13,7 +12,7 @@
 #include "formats/bit_output.h"
 #include "formats/held_back.h"
 #include "formats/ternary_kernels.h"
-#include "formats/test_switches.h"
+#include "formats/ternary_road.h"
 
 namespace Module1 {
 namespace {
@@ -31,10 +30,6 @@ constexpr std::size_t smallestPiece = std::size_t{256} << 10;
 // too often; on many, each piece is small enough for its core's cache.
 constexpr std::size_t leastRestoringRound = std::size_t{512} << 10;
 
-// The tests' choice of piece (tests/support/switches.h), so that the pieces' edges come
-// often; 0 is the codecs' own.
-std::atomic<std::size_t> testPiece{0};
-
 // The room that size bytes of a stream decode into: each bit may end a code, and the
 // decoder stores up to 16 values at once, past the last one it keeps.
 constexpr std::size_t valuesRoom(std::size_t size) { return 8 * size + 16; }
@@ -51,11 +46,15 @@ std::size_t piecesOf(std::size_t n, unsigned parts, std::size_t least)
 // joining the pieces is a shift.
 class Gzip2Packer final : public Codec {
 public:
-    explicit Gzip2Packer(Output& out) : bits_(out) { setThreads(1); }
+    Gzip2Packer(Output& out, const Gzip2Tuning& tuning)
+        : bits_(out), code_(tuning.road != nullptr ? tuning.road->pack : ternaryBestRoad().pack), piece_(tuning.piece)
+    {
+        setThreads(1);
+    }
 
     void setThreads(unsigned threads) override
     {
-        const std::size_t piece = testPiece.load(std::memory_order_relaxed);
+        const std::size_t piece = piece_;
         cores_.set(threads);
         least_ = piece != 0 ? piece : smallestPiece;
         batch_.resize(piece != 0 ? piece * cores_.parts() : packBatch);
@@ -127,14 +126,13 @@ private:
         }
         const std::size_t pieces = piecesOf(n, cores_.parts(), least_);
         const std::size_t each = (n + pieces - 1) / pieces;
-        const PackRun code = packRun();
         cores_.run(pieces, [&](unsigned k) {
             Piece& piece = runs_[k];
             const std::size_t from = std::min(n, k * each), to = std::min(n, from + each);
             piece.run.clear();
             piece.run.reserveFor(to - from);
             piece.ones = piece.twos = 0;
-            piece.taken = code(data + from, to - from, piece.run, piece.ones, piece.twos);
+            piece.taken = code_(data + from, to - from, piece.run, piece.ones, piece.twos);
         });
         // The pieces up to the first with a byte above 2, that one's bits before it included.
         std::vector<const BitRun*> sound;
@@ -158,6 +156,8 @@ private:
     }
 
     BitOutput bits_;
+    const PackRun code_;
+    const std::size_t piece_;  // the tuning's; 0: the codec's own
     Cores cores_;
     std::size_t least_ = smallestPiece;
     Batcher batch_{packBatch};
@@ -173,11 +173,11 @@ private:
 // for the pieces before it. So pieces restore side by side, and are joined in order.
 class Gzip2Restorer final : public Codec {
 public:
-    explicit Gzip2Restorer(Output& out) : values_(out) { setThreads(1); }
+    Gzip2Restorer(Output& out, const Gzip2Tuning& tuning) : values_(out), tuned_(tuning.piece) { setThreads(1); }
 
     void setThreads(unsigned threads) override
     {
-        const std::size_t piece = testPiece.load(std::memory_order_relaxed);
+        const std::size_t piece = tuned_;
         cores_.set(threads);
         piece_ = piece != 0 ? piece : std::max(restorePiece, leastRestoringRound / cores_.parts());
         // Whole rounds, so that none is left with fewer pieces than cores.
@@ -288,6 +288,7 @@ private:
     }
 
     HeldBack values_;
+    const std::size_t tuned_;  // the tuning's piece; 0: the codec's own
     Cores cores_;
     std::size_t piece_ = restorePiece;
     Batcher batch_{restoreBatch};
@@ -298,14 +299,22 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Codec> newGzip2Packer(Output& out) { return std::make_unique<Gzip2Packer>(out); }
-std::unique_ptr<Codec> newGzip2Restorer(Output& out) { return std::make_unique<Gzip2Restorer>(out); }
+std::unique_ptr<Codec> newGzip2Packer(Output& out, const Gzip2Tuning& tuning)
+{
+    return std::make_unique<Gzip2Packer>(out, tuning);
+}
+
+std::unique_ptr<Codec> newGzip2Restorer(Output& out, const Gzip2Tuning& tuning)
+{
+    return std::make_unique<Gzip2Restorer>(out, tuning);
+}
 
 // Pieces counted side by side and joined as the restorer joins them; the last value is
 // the terminator's place.
-std::uint64_t gzip2RestoredSize(const std::uint8_t* data, std::size_t n, unsigned threads)
+std::uint64_t gzip2RestoredSize(const std::uint8_t* data, std::size_t n, unsigned threads, const Gzip2Tuning& tuning)
 {
-    const std::size_t piece = testPiece.load(std::memory_order_relaxed);
+    const std::size_t piece = tuning.piece;
+    const CountRun count = tuning.road != nullptr ? tuning.road->count : ternaryBestRoad().count;
     Cores cores;
     cores.set(threads);
     const std::size_t pieces = piecesOf(n, cores.parts(), piece != 0 ? piece : smallestPiece);
@@ -313,15 +322,12 @@ std::uint64_t gzip2RestoredSize(const std::uint8_t* data, std::size_t n, unsigne
     std::vector<ValueCount> counts(pieces);
     cores.run(pieces, [&](unsigned k) {
         const std::size_t from = std::min(n, k * each), to = std::min(n, from + each);
-        counts[k] = countValues(data + from, to - from);
+        counts[k] = count(data + from, to - from);
     });
     ValueCount whole;
     for (const ValueCount& c : counts) whole = joined(whole, c);
     const std::uint64_t values = whole.values;
     return values > 0 ? values - 1 : 0;
 }
-
-// A switch of the tests (tests/support/switches.h).
-void usePieces(std::size_t bytes) { testPiece.store(bytes, std::memory_order_relaxed); }
 
 }  // namespace Module1

@@ -1,10 +1,7 @@
 #pragma once
 // The inner loops of ".gz2", one core each: packing bytes into codes, restoring codes into
-// values. Packing has a portable road and fast ones that give the same bits: by the
-// compiler's vectors (WebAssembly's), and where the processor has AVX2 and a quick BMI2,
-// by those; chosen once from the processor's features. Counting what a stream restores
-// to has the same three roads (AVX2 alone for the processor's own).
-// Restoring goes by tables of bytes on every processor.
+// values. Packing, and counting what a stream restores to, go by one of the roads of
+// ternary_road.h; restoring goes by tables of bytes on every processor.
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -67,20 +64,15 @@ struct ValueCount {
     std::uint64_t lead = 0, trail = 0;
     bool hasOne = false;
 };
-ValueCount countValues(const std::uint8_t* data, std::size_t n);
+using CountRun = ValueCount (*)(const std::uint8_t* data, std::size_t n);
 // The count of a piece and the piece right after it, as one.
 ValueCount joined(const ValueCount& a, const ValueCount& b);
 
 // Whether any of the n bytes at data is above 2: what packing refuses.
 bool anyAbove2(const std::uint8_t* data, std::size_t n);
 
-// The roads of packing: the portable one, by the compiler's vectors (WebAssembly's fast
-// road), and the best of this processor (AVX2 on x86-64).
-enum class TernaryRoad { portable, wide, best };
-
-// The roads in use, chosen from the processor at the first call.
-PackRun packRun();
+// Restoring's one road: tables of bytes, which every processor runs as fast as any other
+// way.
 RestoreRun restoreRun();
-
 
 }  // namespace Module1

@@ -12,11 +12,11 @@
 #include "formats/codec.h"
 #include "formats/ternary.h"
 #include "formats/ternary_kernels.h"
+#include "formats/ternary_road.h"
 #include "support/files.h"
 #include "support/recorder.h"
 #include "support/memory_output.h"
 #include "support/memory_steps.h"
-#include "formats/test_switches.h"
 #include "support/switches.h"
 
 using namespace Module1;
@@ -25,11 +25,13 @@ namespace {
 
 const Plot noPlot = [](const Counts&) {};
 
-// A road of packing for as long as it stands, the best again after.
-struct RoadInUse : Switched<TernaryRoad> {
-    explicit RoadInUse(TernaryRoad road) : Switched(useTernaryRoad, road, TernaryRoad::best) {}
-};
-constexpr TernaryRoad allRoads[] = {TernaryRoad::portable, TernaryRoad::wide, TernaryRoad::best};
+// Every road this processor runs: the portable one first, which the others are held to.
+std::vector<const TernaryRoad*> allRoads()
+{
+    std::vector<const TernaryRoad*> roads{&ternaryPortableRoad, &ternaryWideRoad, &ternaryBestRoad()};
+    if (ternaryAvx2Road() != nullptr) roads.push_back(ternaryAvx2Road());
+    return roads;
+}
 
 Bytes pack(const Bytes& input) { return *runOnBytes(gzip2Step, input, noPlot); }
 Bytes unpack(const Bytes& packed) { return *runOnBytes(ungzip2Step, packed, noPlot); }
@@ -232,18 +234,15 @@ TEST(Ternary, AValueAbove2AnywhereInALongInput)
             ASSERT_EQ(plotted.size(), 1u);
             EXPECT_EQ(plotted[0], countValues(Vals(wrong.begin(), wrong.end()), 256));
         }
-    // Every road of the packer itself, switched here where it runs: the refusal, and the
-    // counts of every byte fed.
-    for (const TernaryRoad road : allRoads)
+    // Every road of the packer itself: the refusal, and the counts of every byte fed.
+    for (const TernaryRoad* road : allRoads())
     for (std::size_t at = 1000; at < 1000 + 32; ++at)
         for (const std::uint8_t bad : std::array<std::uint8_t, 3>{3, 0x80, 0xFF}) {
-            SCOPED_TRACE("byte " + std::to_string(bad) + " at " + std::to_string(at) + ", road " +
-                         std::to_string(static_cast<int>(road)));
-            const RoadInUse inUse(road);
+            SCOPED_TRACE("byte " + std::to_string(bad) + " at " + std::to_string(at) + ", road " + road->name);
             Bytes wrong = input;
             wrong[at] = bad;
             MemoryOutput out;
-            const std::unique_ptr<Codec> packer = newPacker(Format::gz2, out);
+            const std::unique_ptr<Codec> packer = newGzip2Packer(out, {road, 0});
             EXPECT_EQ(packer->feed(wrong.data(), wrong.size()), Status::notTernary);
             Counts counts;
             ASSERT_TRUE(packer->counts(counts));
@@ -265,14 +264,14 @@ struct Fed {
 };
 
 // A codec of .gz2 on 'threads' threads with pieces of 'piece' bytes, fed in pieces of the
-// given sizes in turn.
-Fed feedGz2(bool pack, const Bytes& input, unsigned threads, std::size_t piece, const std::vector<std::size_t>& splits)
+// given sizes in turn; by the given road's kernels, or the best's.
+Fed feedGz2(bool pack, const Bytes& input, unsigned threads, std::size_t piece, const std::vector<std::size_t>& splits,
+            const TernaryRoad* road = nullptr)
 {
     MemoryOutput out;
-    const std::unique_ptr<Codec> codec = pack ? newPacker(Format::gz2, out) : newRestorer(Format::gz2, out);
-    usePieces(piece);
+    const Gzip2Tuning tuning{road, piece};
+    const std::unique_ptr<Codec> codec = pack ? newGzip2Packer(out, tuning) : newGzip2Restorer(out, tuning);
     codec->setThreads(threads);
-    usePieces(0);
     Fed fed;
     for (std::size_t at = 0, k = 0; at < input.size(); ++k) {
         const std::size_t n = std::min(input.size() - at, splits[k % splits.size()]);
@@ -358,23 +357,16 @@ TEST(Ternary, EveryCoreRefusesAndDamagesAsOneDoes)
 // and the processor's own where it has them.
 TEST(Ternary, FastRoadsAgreeWithThePortableOne)
 {
+    if (ternaryAvx2Road() == nullptr) std::cout << "[  SKIPPED ] no AVX2 here: only the portable road and the vectors' are held\n";
     std::mt19937 rng(37);
-    for (const TernaryRoad road : {TernaryRoad::wide, TernaryRoad::best}) {
-        if (road == TernaryRoad::best && bestTernaryRoadIsPortable()) {
-            std::cout << "[  SKIPPED ] no road of this processor's own here: only the portable and the vectors' are held\n";
-            continue;
-        }
-        for (int round = 0; round < 100; ++round) {
-            Bytes input(rng() % 5000);
-            for (auto& b : input) b = static_cast<std::uint8_t>(rng() % 3);
-            if (round % 2 == 1 && !input.empty()) input[rng() % input.size()] = 3;
-            const auto packedBy = [&](TernaryRoad by) {
-                const RoadInUse inUse(by);
-                return feedGz2(true, input, 1, 0, {1 << 20});
-            };
-            const Fed portable = packedBy(TernaryRoad::portable), fast = packedBy(road);
-            ASSERT_TRUE(portable == fast) << "road " << static_cast<int>(road) << ", round " << round;
-        }
+    const std::vector<const TernaryRoad*> roads = allRoads();
+    for (int round = 0; round < 100; ++round) {
+        Bytes input(rng() % 5000);
+        for (auto& b : input) b = static_cast<std::uint8_t>(rng() % 3);
+        if (round % 2 == 1 && !input.empty()) input[rng() % input.size()] = 3;
+        const Fed portable = feedGz2(true, input, 1, 0, {1 << 20}, &ternaryPortableRoad);
+        for (const TernaryRoad* road : roads)
+            ASSERT_TRUE(portable == feedGz2(true, input, 1, 0, {1 << 20}, road)) << road->name << ", round " << round;
     }
 }
 
@@ -391,15 +383,12 @@ TEST(Ternary, TheCountOfValuesIsWhatRestoringGives)
         for (auto& b : stream) b = static_cast<std::uint8_t>(rng() % 8 < zero ? 0 : rng());
         if (round % 3 == 0) stream.insert(stream.end(), rng() % 20, 0);  // 0 bits at the very end
         const std::size_t restored = feedGz2(false, stream, 1, 0, {1 << 20}).output.size();
-        for (const TernaryRoad road : allRoads) {
-            const RoadInUse inUse(road);
+        for (const TernaryRoad* road : allRoads())
             for (unsigned threads : {1u, 3u, round % 10 == 0 ? 64u : 2u})
                 for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{0}}) {
-                    SCOPED_TRACE("stream " + std::to_string(round) + ", road " + std::to_string(static_cast<int>(road)) +
-                                 ", " + std::to_string(threads) + " threads, pieces of " + std::to_string(piece));
-                    const Switched<std::size_t> pieces(usePieces, piece, 0);
-                    ASSERT_EQ(gzip2RestoredSize(stream.data(), stream.size(), threads), restored);
+                    SCOPED_TRACE("stream " + std::to_string(round) + ", road " + road->name + ", " + std::to_string(threads) +
+                                 " threads, pieces of " + std::to_string(piece));
+                    ASSERT_EQ(gzip2RestoredSize(stream.data(), stream.size(), threads, {road, piece}), restored);
                 }
-        }
     }
 }

@@ -18,9 +18,9 @@
 #include "base/cores.h"
 #include "base/left_work.h"
 #include "formats/codec.h"
+#include "formats/ternary.h"
 #include "longnum/factorial.h"
 #include "support/memory_output.h"
-#include "formats/test_switches.h"
 #include "support/switches.h"
 
 using namespace Module1;
@@ -31,10 +31,11 @@ namespace {
 Bytes through(bool pack, Format f, const Bytes& in, unsigned threads, std::size_t piece)
 {
     MemoryOutput out;
-    const auto codec = pack ? newPacker(f, out) : newRestorer(f, out);
-    usePieces(piece);
+    const Gzip2Tuning tuning{nullptr, piece};  // the other formats have no pieces to choose
+    const auto codec = f == Format::gz2 ? (pack ? newGzip2Packer(out, tuning) : newGzip2Restorer(out, tuning))
+                       : pack           ? newPacker(f, out)
+                                        : newRestorer(f, out);
     codec->setThreads(threads);
-    usePieces(0);
     codec->feed(in.data(), in.size());
     codec->finish();
     return out.bytes;
