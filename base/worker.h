@@ -25,17 +25,16 @@
 #include <utility>
 
 #include "base/left_work.h"
+#include "base/test_switches.h"
 
 namespace Module1 {
-
-// A switch of the tests (tests/support/switches.h): the cores machineParts counts, so that
-// budgets and part counts beyond this machine's run on any machine; 0 counts the real ones.
-inline std::atomic<unsigned> pretendedCores{0};
 
 // The cores this process may run on, which taskset and containers narrow.
 inline unsigned machineParts()
 {
+#ifdef ZORBATON_TEST_SWITCHES
     if (const unsigned pretended = pretendedCores.load(std::memory_order_relaxed); pretended != 0) return pretended;
+#endif
 #ifndef __EMSCRIPTEN__  // no affinity in WebAssembly, where threads are the page's
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));

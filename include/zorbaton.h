@@ -52,8 +52,12 @@
  * thread counts until it is gone. The library's threads are named "zorbaton". Every
  * stream stands alone: threads may each
  * use their own stream at the same time; one stream must not be used by two threads at
- * once. Beside that count of its threads the library keeps no state between
- * calls, prints nothing, ends nothing, installs no signal handler and leaves GNU MP's
+ * once. What the library keeps between calls, for the whole process: that count of its
+ * running threads; the threads a cancelled factorial left to end on their own, which it
+ * waits for as it is unloaded or the program ends; the transforms' tables of the
+ * shorter lengths (about 1.5 MiB, made at their first use and kept, under a lock); and
+ * the processor's kernels, chosen at the first call. None of it changes what a call
+ * gives. It prints nothing, ends nothing, installs no signal handler and leaves GNU MP's
  * memory functions as the program set them.
  *
  * fork: a stream whose threads have started (one that was fed with more threads than one

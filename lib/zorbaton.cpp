@@ -63,6 +63,7 @@ bool isRefusal(zorbaton_status s)
 // refusal, which it gives again while it goes on counting what it is fed.
 bool takesMore(zorbaton_status s) { return s == ZORBATON_OK || isRefusal(s); }
 
+#ifdef ZORBATON_TEST_SWITCHES
 // A switch of the tests (tests/support/switches.h): every codec call throws, as a fault of
 // the library's own would, so that the border's answer to one can be seen.
 std::atomic<bool> faultInside{false};
@@ -71,6 +72,9 @@ void throwIfBroken()
 {
     if (faultInside.load(std::memory_order_relaxed)) throw std::logic_error("a fault set by the tests");
 }
+#else
+void throwIfBroken() {}
+#endif
 
 // What an exception that came up to the border says: memory that could not be had, or a
 // fault of the library's own. The inside throws nothing else; a thread that cannot be had
@@ -286,7 +290,9 @@ zorbaton_status oneShot(bool pack, zorbaton_format format, const void* src, std:
 }  // namespace
 
 namespace Module1 {
+#ifdef ZORBATON_TEST_SWITCHES
 void breakInside(bool broken) { faultInside.store(broken, std::memory_order_relaxed); }
+#endif
 }  // namespace Module1
 
 extern "C" {

@@ -17,8 +17,13 @@
 namespace Module1 {
 namespace {
 
+#ifdef ZORBATON_TEST_SWITCHES
 bool namedOnly = false;
 void (*openedHook)() = nullptr;
+#else
+constexpr bool namedOnly = false;
+constexpr void (*openedHook)() = nullptr;
+#endif
 
 constexpr std::uint64_t writeBehind = std::uint64_t{8} << 20;
 
@@ -115,12 +120,14 @@ mode_t keepOwners(int fd, const struct stat& input, mode_t mode)
 
 }  // namespace
 
+#ifdef ZORBATON_TEST_SWITCHES
 // A switch of the tests (tests/support/switches.h): the road of file systems without
 // unnamed files, where the contents go under a hidden name of their own.
 void useNamedTemporaries(bool named) { namedOnly = named; }
 // Another: called once an output's file is open, before anything is written into it, so
 // that a test can meet it there.
 void onOutputOpened(void (*hook)()) { openedHook = hook; }
+#endif
 
 OutputFile::OutputFile(const std::string& path, const OutputRules& rules) : path_(path), replace_(rules.replace)
 {

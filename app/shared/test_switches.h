@@ -1,6 +1,7 @@
 #pragma once
 // The front ends' switches that tests turn, and nothing else uses.
 
+#ifdef ZORBATON_TEST_SWITCHES  // built with the tests alone
 namespace Module1 {
 
 // Outputs are written under a hidden name of their own, the road of file systems without
@@ -11,3 +12,4 @@ void useNamedTemporaries(bool named);
 void onOutputOpened(void (*hook)());
 
 }  // namespace Module1
+#endif

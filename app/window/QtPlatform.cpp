@@ -21,8 +21,13 @@
 
 namespace {
 
+#ifdef ZORBATON_TEST_SWITCHES
 std::chrono::milliseconds progressDelay = usualProgressDelay;  // the tests may set another
 void (*delayPassedHook)() = nullptr;
+#else
+constexpr std::chrono::milliseconds progressDelay = usualProgressDelay;
+constexpr void (*delayPassedHook)() = nullptr;
+#endif
 
 // The width a window needs for title in its title bar, with room for the window manager's
 // icon and buttons beside it.
@@ -35,9 +40,11 @@ int titleRoom(const QWidget& window, const QString& title)
 
 }  // namespace
 
+#ifdef ZORBATON_TEST_SWITCHES
 // Switches of the tests (tests/support/switches.h).
 void setProgressDelay(std::chrono::milliseconds delay) { progressDelay = delay; }
 void onProgressDelayPassed(void (*hook)()) { delayPassedHook = hook; }
+#endif
 
 void QtPlatform::message(const std::string& prompt, const std::string& title)
 {

@@ -22,8 +22,8 @@ private:
     T usual_;
 };
 
-// base/: machineParts counts n cores while it stands (pretendedCores in base/worker.h), so
-// that budgets and part counts beyond this machine's are what they say on any machine.
+// base/: machineParts counts n cores while it stands (pretendedCores, base/test_switches.h),
+// so that budgets and part counts beyond this machine's are what they say on any machine.
 class PretendedCores {
 public:
     explicit PretendedCores(unsigned n) { pretendedCores = n; }
