@@ -33,6 +33,18 @@ constexpr unsigned mostLogLength = 23;
 
 constexpr u64 P0 = primes[0].p, P1 = primes[1].p, P2 = primes[2].p;
 
+// What the transforms stand on, checked as they are built. A coefficient of the longest
+// product is a sum of 2^(mostLogLength - 1) products of two 32-bit halves: Garner's rule
+// gives it back exactly only below the primes' product.
+static_assert(static_cast<u128>(P0 * P1) * P2 > (static_cast<u128>(1) << (mostLogLength - 1)) * (u64{0xFFFFFFFF} * 0xFFFFFFFF),
+              "the primes' product must exceed every coefficient");
+constexpr bool isPrime(u32 p)
+{
+    for (u32 d = 2; d <= p / d; ++d)
+        if (p % d == 0) return false;
+    return p > 1;
+}
+
 // Plain arithmetic mod p, for the tables: their count is a small part of the work's.
 constexpr u32 mulMod(u32 x, u32 y, u32 p) { return static_cast<u32>(static_cast<u64>(x) * y % p); }
 constexpr u32 power(u32 x, u64 e, u32 p)
@@ -43,6 +55,15 @@ constexpr u32 power(u32 x, u64 e, u32 p)
     return r;
 }
 constexpr u32 inverse(u64 x, u64 p) { return power(static_cast<u32>(x), p - 2, static_cast<u32>(p)); }
+// A prime of the transforms: k 2^23 + 1, below 2^30, and its generator a non-residue, so
+// that its powers have every order 2^j up to 2^23 (Euler's criterion).
+constexpr bool fitsTheTransforms(const Prime& q)
+{
+    return isPrime(q.p) && q.p < (u32{1} << 30) && (q.p - 1) % (u32{1} << mostLogLength) == 0 &&
+           power(q.generator, (q.p - 1) / 2, q.p) == q.p - 1;
+}
+static_assert(fitsTheTransforms(primes[0]) && fitsTheTransforms(primes[1]) && fitsTheTransforms(primes[2]),
+              "each prime must be k 2^23 + 1 below 2^30, with a generator of order p - 1's 2-part");
 constexpr u32 montgomeryForm(u64 x, u64 p) { return static_cast<u32>((static_cast<u64>(x) << 32) % p); }
 
 constexpr u32 negInverse(u32 p)

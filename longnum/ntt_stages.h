@@ -5,6 +5,7 @@
 // namespace), so that a road built for one processor lends no code to another.
 //
 // No include guard: each road's file includes it once, with its own lanes.
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -21,19 +22,35 @@ struct Field {
     Lanes p, twoP, negInverse;
 };
 
+// Every lane of x below bound's: what the passes assume of their values, held by the
+// assertions of the checked builds (nothing in a release's).
+inline void expectBelow([[maybe_unused]] Lanes x, [[maybe_unused]] Lanes bound)
+{
+#ifndef NDEBUG
+    u32 values[8], bounds[8];
+    store(values, x);
+    store(bounds, bound);
+    for (int i = 0; i < 8; ++i) assert(values[i] < bounds[i]);
+#endif
+}
+
 // x mod m, for x below 2m: x - m wraps past x exactly when x < m, m at most 2^31.
 inline Lanes canonical(Lanes x, Lanes m) { return least(x, sub(x, m)); }
 
 // x below 4p into [0, 2p).
 inline Lanes half(const Field& f, Lanes x) { return canonical(x, f.twoP); }
 
-// x w, below 2p, for x below 4p and a root w in Montgomery's form below p.
+// x w, below 2p, for x below 4p and a root w in Montgomery's form below p (Montgomery's
+// reduction: the result is below x w / 2^32 + p, and 4p^2 / 2^32 < p).
 inline Lanes times(const Field& f, Lanes x, Lanes w) { return montgomery(x, w, mulLow(w, f.negInverse), f.p); }
 
 // The butterflies: the forward's (Gentleman-Sande), from the natural order to the
 // bit-reversed one, and the inverse's (Cooley-Tukey), back.
+// Every value between the stages is below 2p.
 inline void forwardPair(const Field& f, Lanes& x, Lanes& y, Lanes w)
 {
+    expectBelow(x, f.twoP);
+    expectBelow(y, f.twoP);
     const Lanes u = x, v = y;
     x = half(f, add(u, v));
     y = times(f, add(sub(u, v), f.twoP), w);
@@ -41,6 +58,8 @@ inline void forwardPair(const Field& f, Lanes& x, Lanes& y, Lanes w)
 
 inline void forwardPairByOne(const Field& f, Lanes& x, Lanes& y)
 {
+    expectBelow(x, f.twoP);
+    expectBelow(y, f.twoP);
     const Lanes u = x, v = y;
     x = half(f, add(u, v));
     y = half(f, add(sub(u, v), f.twoP));
@@ -48,6 +67,8 @@ inline void forwardPairByOne(const Field& f, Lanes& x, Lanes& y)
 
 inline void inversePair(const Field& f, Lanes& x, Lanes& y, Lanes w)
 {
+    expectBelow(x, f.twoP);
+    expectBelow(y, f.twoP);
     const Lanes u = x, t = times(f, y, w);
     x = half(f, add(u, t));
     y = half(f, add(sub(u, t), f.twoP));
@@ -217,6 +238,7 @@ void garnerRows(const NttGarner& g, u32* const x[3], std::size_t pitch, std::siz
             const Lanes v1 = canonical(montgomery(add(sub(r1, canonical(v0, p1)), p1), inverse01, inverse01q, p1), p1);
             const Lanes v1p0 = canonical(montgomery(v1, p0ModP2, p0ModP2q, p2), p2);
             const Lanes d = sub(add(r2, twoP2), add(canonical(v0, p2), v1p0));  // below 3 p2
+            expectBelow(d, add(twoP2, p2));
             store(x[0] + j, v0);
             store(x[1] + j, v1);
             store(x[2] + j, canonical(montgomery(d, inverse012, inverse012q, p2), p2));
