@@ -31,6 +31,11 @@ constexpr std::size_t subtreesPerPart = 4;
 // GNU MP's own division is quicker.
 constexpr unsigned barrettFrom = 2;
 
+// The bits of a digit of the powers divided by (5^k, the odd part of 10^k), and of a
+// decimal digit: log2(5) and log2(10).
+constexpr double bitsPerFive = 2.321928094887362;
+constexpr double bitsPerDigit = 3.3219280948873623;
+
 }  // namespace
 
 // A number still to be turned into digits: the quotient chain's (top: as many digits as
@@ -49,18 +54,15 @@ DecimalConverter::DecimalConverter(std::size_t digits, unsigned parts, Progress*
     // The leaves go to mpz_get_str, which is fast on large numbers itself: about four
     // leaves a part are enough to keep every part busy. Deeper still while a leaf is
     // wider than twice the narrowest power whose divisions keep their transforms, and
-    // beat GNU MP's own divisions inside mpz_get_str: 8388608! took 0.81 of the time on
-    // one core with such leaves as with 16, and 0.86 on two; with leaves half as wide
-    // again, whose level divides as GNU MP does, no less.
+    // beat GNU MP's own divisions inside mpz_get_str (ARCHITECTURE.md, "Measured
+    // choices", for this and the next).
     std::size_t levels = 2;
     while ((std::size_t{1} << levels) < 16 * std::size_t{parts_}) ++levels;
-    const auto mostLeafDigits = static_cast<std::size_t>(2 * ReciprocalDivision::keptFromBits / 2.321928094887362);
+    const auto mostLeafDigits = static_cast<std::size_t>(2 * ReciprocalDivision::keptFromBits / bitsPerFive);
     while ((digits >> levels) > mostLeafDigits) ++levels;
     // Leaves a little over their share, so that the widest power is a little over half
     // the number's width: the first quotient is then below it, and needs no second
-    // division by it. With leaves of exactly their share, 10^6! and 8388608! overran
-    // twice the widest power by about a hundred digits, and a division of the widest size
-    // came again, on a quarter of the parts.
+    // division by it.
     leafDigits_ = std::max<std::size_t>(64, (digits >> levels) + 2);
     // Up to the narrowest power at least half the number's width, so that the first
     // division splits it near its middle.
@@ -92,14 +94,12 @@ void DecimalConverter::prepare()
     // widest's by GNU MP's division, while the number itself is still being made; each
     // below it from the one above, its square, by a product. With two threads or more,
     // the next widest's by a division of its own beside the widest's, and the narrower
-    // ones from it: they need not wait for the widest's, the longest of all (8388608! on
-    // 15 cores: the preparation took 0.7 to 0.8 s with one seed, beside a product of 0.4
-    // to 0.55 s).
+    // ones from it: they need not wait for the widest's, the longest of all.
     divisions_.resize(powers);
     std::size_t from = powers - std::min(powers, sharedLevels(parts_));
     while (from > 0 && bitsOf(fives_[from - 1]) >= ReciprocalDivision::keptFromBits) --from;
     // log2 of 10^digits, and a little over, for the estimate of the digits.
-    const auto numberBits = static_cast<std::size_t>(static_cast<double>(digits_) * 3.3219280948873623) + 64;
+    const auto numberBits = static_cast<std::size_t>(static_cast<double>(digits_) * bitsPerDigit) + 64;
     const auto seed = [&](std::size_t k) {
         if (progress_ != nullptr) progress_->check();
         const std::size_t lambda = quotientBits(k, numberBits);
@@ -132,10 +132,9 @@ void DecimalConverter::prepare()
 // + 1 bits; the widest power also divides the whole number, of up to numberBits bits.
 // lambda is half of L and a little: the division then goes in two steps of half the
 // size, and the reciprocal, found by GNU MP's own division while the number is made,
-// costs half as much (2.3 s on one core for the widest power of 8388608! for the whole
-// quotient at once). The widest power's, the longest of them and used by one division
-// alone, is for a third of L, in three steps: at half of L it took 0.76 s on its thread,
-// past the end of the product it runs beside, and at a third 0.48 s, within it.
+// costs half as much. The widest power's, the longest of them and used by one division
+// alone, is for a third of L, in three steps, so that it is made within the product it
+// runs beside (ARCHITECTURE.md, "Measured choices").
 std::size_t DecimalConverter::quotientBits(std::size_t k, std::size_t numberBits) const
 {
     const std::size_t m = bitsOf(fives_[k]), w = width(k);

@@ -195,9 +195,7 @@ std::string factorialText(std::int32_t n, Progress* progress, unsigned parts)
     }
     // The powers of ten need only the length of n!, so they are computed while it is, on
     // the parts that the product leaves; where they are done first, the product's last
-    // and longest steps take those parts too (8388608! on two cores: the powers took
-    // 0.9 s beside a product of 2.1 s on one thread, whose last step alone took 1.1 s;
-    // with it on both, the whole in 0.90 of the time).
+    // and longest steps take those parts too (ARCHITECTURE.md, "Measured choices").
     const unsigned preparing = DecimalConverter::preparingThreads(parts);
     std::atomic<bool> prepared{false};
     Worker powers([&] {

@@ -22,6 +22,9 @@ __extension__ using u128 = unsigned __int128;
 
 static_assert(GMP_NUMB_BITS == 64, "the transforms take 64-bit limbs");
 
+// The methods (Montgomery's products, Bailey's layout, Garner's rule) are named with
+// their sources in ARCHITECTURE.md, "The methods".
+
 // Primes k 2^23 + 1 below 2^30 (so that 4p < 2^32 leaves the butterflies room), each with
 // a generator of its multiplicative group. Their product, about 2^89.4, is above every
 // coefficient of a transform of 2^23 values: 2^22 products of two halves, each below 2^64.

@@ -4,7 +4,8 @@
 // dividend less the quotient times P. For a long P the two products are by transforms
 // made once and kept, the reciprocal's at the length of its exact products, P's at the
 // least length above P alone: the remainder is below three P, and so is found mod
-// 2^N - 1 just above it, from a product half as long as the whole one.
+// 2^N - 1 just above it, from a product half as long as the whole one. Barrett's method
+// and its source: ARCHITECTURE.md, "The methods".
 #include <cstddef>
 #include <memory>
 #include <mutex>
