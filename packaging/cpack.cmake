@@ -88,9 +88,10 @@ set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-zorbaton)
 math(EXPR next_python_minor "${Python3_VERSION_MINOR} + 1")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
 # The extension is built for one Python, as dh_python3's ${python3:Depends} would say;
-# what it needs of the libraries comes from dpkg-shlibdeps.
+# what it needs of the libraries comes from dpkg-shlibdeps. python3 -m zorbaton runs the
+# command line of zorbaton-cli.
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
-    "libzorbaton1 ${exact}, python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}~), python3 (<< ${Python3_VERSION_MAJOR}.${next_python_minor})")
+    "libzorbaton1 ${exact}, zorbaton-cli ${exact}, python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}~), python3 (<< ${Python3_VERSION_MAJOR}.${next_python_minor})")
 # Byte-compiled at install and cleaned at removal, as dh_python3's scripts do, so that
 # removing the package leaves no __pycache__ behind.
 set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA

@@ -127,5 +127,8 @@ import sys, zorbaton
 assert zorbaton.__file__.startswith(sys.prefix), zorbaton.__file__
 assert zorbaton.restore(2, zorbaton.pack(2, bytes([0, 1, 2]))) == bytes([0, 1, 2])
 print("venv", zorbaton.__version__)')
-printf '\1\2\0' | env LD_LIBRARY_PATH= "$STAGE/venv/bin/python" -m zorbaton gzip2 -c |
-  cmp - <(printf '\1\2\0' | "$STAGE/usr/bin/zorbaton" gzip2 -c)
+# python3 -m zorbaton runs the program of the library's prefix, which needs the staged
+# library as every staged program does.
+[ "$("$STAGE/venv/bin/python" -m zorbaton --version)" = "$("$STAGE/usr/bin/zorbaton" --version)" ]
+printf '\1\2\0' | "$STAGE/venv/bin/python" -m zorbaton gzip2 -c | cmp - <(printf '\1\2\0' | "$STAGE/usr/bin/zorbaton" gzip2 -c)
+grep -qF "PROGRAM = \"$STAGE/usr/bin/zorbaton\"" "$(find "$STAGE/venv" -name _program.py)"

@@ -3,6 +3,7 @@ line: the same bytes, messages and statuses."""
 import io
 import os
 import random
+import signal
 import subprocess
 import sys
 import tempfile
@@ -200,7 +201,8 @@ PROGRAM = os.environ.get("ZORBATON_PROGRAM")
 
 @unittest.skipUnless(PROGRAM, "ZORBATON_PROGRAM names the command line")
 class CommandLine(unittest.TestCase):
-    """python3 -m zorbaton and zorbaton on the same files."""
+    """python3 -m zorbaton is zorbaton: the same program, run in its place, with the
+    signals that Python ignores for itself given back."""
 
     def run_both(self, args, stdin=b""):
         results = []
@@ -228,11 +230,29 @@ class CommandLine(unittest.TestCase):
                  ["factorial", "9999999"], ["factorial", "x"], ["frobnicate"]]
         for args in cases:
             ours, theirs = self.run_both(args)
-            self.assertEqual(ours[:3], theirs[:3], args)
-            if ours[0] != 2:  # usage texts name their program
-                self.assertEqual(ours[3], theirs[3], args)
+            self.assertEqual(ours, theirs, args)
         ours, theirs = self.run_both(["ungzip2"], stdin=self.files["t.gz2"])
-        self.assertEqual(ours[:3], theirs[:3])
+        self.assertEqual(ours, theirs)
+
+    def test_without_the_program_it_says_so(self):
+        run = subprocess.run([sys.executable, "-c", "import runpy, zorbaton._program as p; p.PROGRAM = '/nowhere/zorbaton'; "
+                              "runpy.run_module('zorbaton', run_name='__main__')", "gzip2"], capture_output=True, timeout=60)
+        self.assertEqual((run.returncode, run.stdout), (1, b""))
+        self.assertEqual(run.stderr.decode(), "zorbaton: python3 -m zorbaton runs the command line, /nowhere/zorbaton, which "
+                                              "is not installed (it comes with the package zorbaton-cli)\n")
+
+    def test_a_closed_pipe_ends_it_as_it_ends_the_program(self):
+        # A write into a pipe that nobody reads any more ends the program by SIGPIPE, as
+        # it ends gzip, saying nothing; where SIGPIPE stayed ignored, it would say that
+        # the write failed.
+        for program in ([PROGRAM], [sys.executable, "-m", "zorbaton"]):
+            with self.subTest(program=program[-1]):
+                run = subprocess.Popen(program + ["factorial", "100000"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                run.stdout.read(1)
+                run.stdout.close()
+                self.assertEqual(run.wait(timeout=60), -signal.SIGPIPE)
+                self.assertEqual(run.stderr.read(), b"")
+                run.stderr.close()
 
 
 if __name__ == "__main__":

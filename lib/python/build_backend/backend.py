@@ -48,6 +48,17 @@ def _compile(folder):
     return name
 
 
+def _program(folder):
+    """_program.py, naming the command line of the library's prefix (python3 -m zorbaton
+    runs it, and says so where it is not installed there); its path."""
+    with open(os.path.join(HERE, "_program.py.in"), encoding="utf-8") as f:
+        text = f.read().replace("@ZORBATON_PROGRAM@", os.path.join(_pkg_config("--variable=prefix"), "bin", "zorbaton"))
+    path = os.path.join(folder, "_program.py")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+    return path
+
+
 def _metadata(version):
     with open(os.path.join(HERE, "pyproject.toml"), "rb") as f:
         project = tomllib.load(f)["project"]
@@ -73,6 +84,7 @@ def build_wheel(wheel_directory, config_settings=None, metadata_directory=None):
         files = [("zorbaton/" + name, os.path.join(HERE, "zorbaton", name)) for name in PACKAGE]
         extension = _compile(folder)
         files.append(("zorbaton/" + extension, os.path.join(folder, extension)))
+        files.append(("zorbaton/_program.py", _program(folder)))
         record = ""
         with zipfile.ZipFile(os.path.join(wheel_directory, wheel_name), "w", zipfile.ZIP_DEFLATED) as wheel:
             def add(path, data):
