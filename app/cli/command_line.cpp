@@ -12,7 +12,6 @@
 
 #include "shared/cleanup.h"
 #include "cli/command_options.h"
-#include "cli/command_output.h"
 #include "cli/said.h"
 #include "shared/descriptor_name.h"
 #include "shared/factorial_digits.h"
@@ -23,6 +22,7 @@
 #include "cli/shown_name.h"
 #include "cli/terminal_reports.h"
 #include "cli/held_outputs.h"
+#include "cli/output_to.h"
 #include "shared/work_threads.h"
 #include "zorbaton.h"
 
@@ -146,11 +146,6 @@ std::string refusal(const CommandOptions& o)
 }
 
 // Whether a file is the input itself: the same file through any name or link.
-bool isInput(const struct stat& st, const struct stat* input)
-{
-    return input != nullptr && st.st_dev == input->st_dev && st.st_ino == input->st_ino;
-}
-
 const char* itself() { return said(Said::isTheInput); }
 
 // Standard output, unless it was closed when the program started: then what goes there
@@ -173,48 +168,10 @@ std::unique_ptr<Sink> standardOutput(const struct stat* input = nullptr, Termina
 std::unique_ptr<Sink> outputFile(const std::string& path, const struct stat* input, const CommandOptions& o, TerminalReports& reports,
                                  HeldOutputs* held = nullptr)
 {
-    struct stat st {}, name {};
-    const bool there = ::stat(path.c_str(), &st) == 0;           // through links, as the kernel goes
-    const bool standing = ::lstat(path.c_str(), &name) == 0;  // the name itself
-    const auto refused = [&](const std::string& why) {
-        reports.say(path, why);
-        return nullptr;
-    };
-    if (there && isInput(st, input)) return refused(itself());
-    if (o.output) {
-        std::optional<int> fd = openDirect(path);
-        if (!fd && standing && S_ISLNK(name.st_mode)) {
-            if (there && !o.force) return refused(said(Said::alreadyExists));
-            fd = openThroughLink(path);
-        }
-        if (fd) {
-            if (*fd < 0) return std::make_unique<FailedSink>(errno, path);
-            if (::fstat(*fd, &st) == 0 && isInput(st, input)) {
-                ::close(*fd);
-                return refused(itself());
-            }
-            if (S_ISREG(st.st_mode)) {
-                // A file reached through a descriptor or a link is a file that stands. Where
-                // the descriptor appends, or nothing stands past its offset, nothing is lost
-                // by writing as the bytes come, as -c writes; else only with -f, and only
-                // once the output is whole.
-                const int flags = ::fcntl(*fd, F_GETFL);
-                const off_t at = ::lseek(*fd, 0, SEEK_CUR);
-                if ((flags >= 0 && (flags & O_APPEND) != 0) || (at >= 0 && at >= st.st_size))
-                    return std::make_unique<FdSink>(*fd, true, path);
-                if (!o.force) {
-                    ::close(*fd);
-                    return refused(said(Said::alreadyExists));
-                }
-                return std::make_unique<StagedSink>(*fd, path);
-            }
-            return std::make_unique<FdSink>(*fd, true, path);
-        }
-    }
-    // A folder is never replaced, with -f or without: the output fails on it.
-    if (!o.force && standing && !S_ISDIR(name.st_mode)) return refused(said(Said::alreadyExists));
-    if (held != nullptr) return held->sink(path, OutputRules{input, o.force});
-    return std::make_unique<FileSink>(path, OutputRules{input, o.force});
+    OutputTo to = outputTo(path, input, OutputRules{input, o.force}, o.output.has_value(), held);
+    if (to.refusal == Refusal::isTheInput) reports.say(path, itself());
+    if (to.refusal == Refusal::exists) reports.say(path, said(Said::alreadyExists));
+    return std::move(to.sink);
 }
 
 // What -l shows of one file, or of all of them: gzip's columns.
