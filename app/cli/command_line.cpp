@@ -168,7 +168,8 @@ std::unique_ptr<Sink> standardOutput(const struct stat* input = nullptr, Termina
 std::unique_ptr<Sink> outputFile(const std::string& path, const struct stat* input, const CommandOptions& o, TerminalReports& reports,
                                  HeldOutputs* held = nullptr)
 {
-    OutputTo to = outputTo(path, input, OutputRules{input, o.force}, o.output.has_value(), held);
+    OutputTo to = outputTo(path, input, OutputRules{input, o.force}, o.output.has_value(),
+                           held != nullptr ? held->holderFor(path) : FileSink::Holder{});
     if (to.refusal == Refusal::isTheInput) reports.say(path, itself());
     if (to.refusal == Refusal::exists) reports.say(path, said(Said::alreadyExists));
     return std::move(to.sink);

@@ -11,9 +11,9 @@ HeldOutputs::HeldOutputs(TerminalReports& reports) : reports_(reports)
 
 HeldOutputs::~HeldOutputs() { reports_.beforeMessage(nullptr); }
 
-std::unique_ptr<Sink> HeldOutputs::sink(const std::string& path, const OutputRules& rules)
+FileSink::Holder HeldOutputs::holderFor(const std::string& path)
 {
-    return std::make_unique<FileSink>(path, rules, [this, path](std::unique_ptr<OutputFile> out) { hold(std::move(out), path); });
+    return [this, path](std::unique_ptr<OutputFile> out) { hold(std::move(out), path); };
 }
 
 void HeldOutputs::hold(std::unique_ptr<OutputFile> out, const std::string& path)

@@ -19,9 +19,9 @@ public:
     HeldOutputs(const HeldOutputs&) = delete;
     HeldOutputs& operator=(const HeldOutputs&) = delete;
 
-    // A sink for an output of the file at hand, a FileSink whose commit hands the output to
-    // the batch where it has no name yet at all.
-    std::unique_ptr<Sink> sink(const std::string& path, const OutputRules& rules);
+    // For a FileSink of an output of the file at hand, to be named path: its commit hands
+    // the output to the batch where it has no name yet at all.
+    FileSink::Holder holderFor(const std::string& path);
     // Names the outputs held when enough wait (at the end: all of them), and says of each
     // what became of it.
     void nameIfFull();

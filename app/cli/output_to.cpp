@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "cli/command_output.h"
-#include "cli/held_outputs.h"
 
 namespace Module1 {
 
@@ -17,7 +16,7 @@ bool isInput(const struct stat& st, const struct stat* input)
 }
 
 OutputTo outputTo(const std::string& path, const struct stat* input, const OutputRules& rules, bool asItStands,
-                  HeldOutputs* held)
+                  const FileSink::Holder& holder)
 {
     struct stat st {}, name {};
     const bool there = ::stat(path.c_str(), &st) == 0;           // through links, as the kernel goes
@@ -56,8 +55,7 @@ OutputTo outputTo(const std::string& path, const struct stat* input, const Outpu
     }
     // A folder is never replaced, with -f or without: the output fails on it.
     if (!rules.replace && standing && !S_ISDIR(name.st_mode)) return refused(Refusal::exists);
-    if (held != nullptr) return {held->sink(path, rules)};
-    return {std::make_unique<FileSink>(path, rules)};
+    return {std::make_unique<FileSink>(path, rules, holder)};
 }
 
 }  // namespace Module1

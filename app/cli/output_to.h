@@ -12,8 +12,6 @@
 
 namespace Module1 {
 
-class HeldOutputs;
-
 // Why a name is not taken: it is the input, or it stands and may not be replaced.
 enum class Refusal { none, isTheInput, exists };
 
@@ -26,9 +24,9 @@ struct OutputTo {
 // for data of the caller's own. rules: the model of the new file's mode, owners and times,
 // and whether a name that stands may be taken (-f). asItStands: descriptors, devices,
 // pipes and links are written as a shell's > writes them (-o); else only a file is made.
-// held: where a regular file's output waits to be synced and named with others.
+// holder: where a regular file's output waits to be synced and named with others.
 OutputTo outputTo(const std::string& path, const struct stat* input, const OutputRules& rules, bool asItStands,
-                  HeldOutputs* held = nullptr);
+                  const FileSink::Holder& holder = {});
 
 // Whether st is the input's file.
 bool isInput(const struct stat& st, const struct stat* input);
