@@ -38,6 +38,7 @@ public:
     bool commit() override;
     std::string name() const override { return name_; }
     bool slowWrites() const override { return true; }
+    int descriptor() const override { return stage_; }
 
 protected:
     bool writeSome(const std::uint8_t* data, std::size_t size) override;

@@ -131,7 +131,7 @@ void onOutputOpened(void (*hook)()) { openedHook = hook; }
 
 OutputFile::OutputFile(const std::string& path, const OutputRules& rules) : path_(path), replace_(rules.replace)
 {
-    if (rules.input != nullptr) {
+    if (rules.input != nullptr && rules.times) {
         times_[0] = rules.input->st_atim;
         times_[1] = rules.input->st_mtim;
         copyTimes_ = true;

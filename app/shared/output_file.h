@@ -19,6 +19,9 @@ struct OutputRules {
     const struct stat* input = nullptr;
     // false: a name that already stands is left to it, and the output fails with EEXIST.
     bool replace = true;
+    // false: the new file's times are its own, where input is a file replaced rather than
+    // one the output is made from.
+    bool times = true;
 };
 
 class OutputFile {
@@ -53,6 +56,8 @@ public:
     std::uint64_t size() const { return written_; }
     // The errno value of the first failure; 0 while there was none.
     int error() const { return error_; }
+    // The new contents' descriptor; -1 where it failed, or once committed.
+    int descriptor() const { return fd_; }
 
 private:
     void discard();

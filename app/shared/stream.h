@@ -69,6 +69,9 @@ public:
     // Whether a write takes the system's time, a copy into a file or a pipe, so that
     // writing beside the work pays; not for memory, nor for a device such as /dev/null.
     virtual bool slowWrites() const { return false; }
+    // The descriptor the bytes go into as they are written (a new file's, unnamed or
+    // hidden, until commit); -1 for memory and for none.
+    virtual int descriptor() const { return -1; }
 
 protected:
     virtual bool writeSome(const std::uint8_t* data, std::size_t size) = 0;
@@ -120,6 +123,7 @@ public:
     bool commit() override;
     std::string name() const override { return path_; }
     bool slowWrites() const override { return true; }
+    int descriptor() const override { return file_ != nullptr ? file_->descriptor() : -1; }
 
 protected:
     bool writeSome(const std::uint8_t* data, std::size_t size) override;
@@ -141,6 +145,7 @@ public:
     bool commit() override;
     std::string name() const override { return name_; }
     bool slowWrites() const override;
+    int descriptor() const override { return fd_; }
 
 protected:
     bool writeSome(const std::uint8_t* data, std::size_t size) override;

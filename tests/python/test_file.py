@@ -4,6 +4,7 @@ import io
 import os
 import random
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -124,6 +125,17 @@ class Open(unittest.TestCase):
                 self.assertEqual(f.read(3), data[7:10])
                 with self.assertRaises(io.UnsupportedOperation):
                     f.seek(2)
+
+    def test_a_path_written_has_the_descriptor_its_bytes_go_into(self):
+        with zorbaton.open(self.path("x.gz2"), "wb") as f:
+            f.write(b"\x01" * 100)
+            f.flush()
+            st = os.fstat(f.fileno())
+            self.assertTrue(stat.S_ISREG(st.st_mode))
+            self.assertFalse(os.path.exists(self.path("x.gz2")), "named before close")
+        self.assertEqual(os.stat(self.path("x.gz2")).st_ino, st.st_ino)
+        with zorbaton.open("/dev/null", "wb", fmt=2) as f:
+            self.assertTrue(stat.S_ISCHR(os.fstat(f.fileno()).st_mode))
 
     def test_xb_takes_no_name_that_stands(self):
         os.symlink("nowhere.gz2", self.path("dangling.gz2"))

@@ -187,12 +187,14 @@ class FileRules(unittest.TestCase):
             with open(path, "wb") as f:
                 f.write(b"old")
             os.chmod(path, 0o4750)
+            os.utime(path, (1000000000, 1000000000))
             if os.geteuid() == 0:
                 os.chown(path, 65534, 65534)
             with zorbaton.open(path, "wb") as f:
                 f.write(b"\x01")
             st = os.stat(path)
             self.assertEqual(stat.S_IMODE(st.st_mode), 0o750)
+            self.assertGreater(st.st_mtime, 1000000000, "the new contents took the old file's times")
             if os.geteuid() == 0:
                 self.assertEqual((st.st_uid, st.st_gid), (65534, 65534))
 

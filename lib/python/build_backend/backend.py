@@ -1,7 +1,7 @@
-"""A build backend for the module (PEP 517): compiles the extension against the
-libzorbaton that pkg-config finds and puts it in a wheel with the Python layer. It needs
-no setuptools and no wheel package, so that pip install --no-build-isolation works in a
-plain venv."""
+"""A build backend for the module (PEP 517): compiles the extension, and the command line's
+code for the files it writes, against the libzorbaton that pkg-config finds and puts it
+in a wheel with the Python layer. It needs no setuptools and no wheel package, so that
+pip install --no-build-isolation works in a plain venv."""
 
 import base64
 import hashlib
@@ -15,7 +15,7 @@ import tomllib
 import zipfile
 
 HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-PACKAGE = ["__init__.py", "__init__.pyi", "__main__.py", "_file.py", "_output.py", "py.typed"]
+PACKAGE = ["__init__.py", "__init__.pyi", "__main__.py", "_file.py", "py.typed"]
 SYSTEM_LIBDIRS = {"/usr/lib", "/lib", "/usr/lib64", "/usr/lib/" + (sysconfig.get_config_var("MULTIARCH") or "")}
 
 
@@ -33,16 +33,37 @@ def _tag():
     return "%s-%s-%s" % (python, python, sysconfig.get_platform().replace("-", "_").replace(".", "_"))
 
 
+# The command line's code for the files zorbaton.open() writes (src/output_rules.h), from
+# the source tree, by the folders it includes them as.
+ROOT = os.path.dirname(os.path.dirname(HERE))
+RULES_ROOTS = {"cli": "app/cli", "shared": "app/shared", "base": "base"}
+RULES_SOURCES = ["app/cli/output_to.cpp", "app/cli/command_output.cpp", "app/cli/sticky_rule.cpp",
+                 "app/shared/stream.cpp", "app/shared/output_file.cpp", "app/shared/cleanup.cpp",
+                 "app/shared/descriptor_name.cpp", "app/shared/platform.cpp", "app/shared/work_threads.cpp"]
+
+
 def _compile(folder):
     """The extension, built into folder; its file name."""
     name = "_zorbaton" + sysconfig.get_config_var("EXT_SUFFIX")
     libdir = _pkg_config("--variable=libdir")
     # A library outside the system's folders is found from where it lies.
     rpath = [] if libdir in SYSTEM_LIBDIRS else ["-Wl,-rpath," + libdir]
-    command = (shlex.split(sysconfig.get_config_var("CC") or "cc") +
-               ["-shared", "-fPIC", "-O2", "-fvisibility=hidden", "-I" + sysconfig.get_paths()["include"]] +
-               shlex.split(_pkg_config("--cflags")) + [os.path.join(HERE, "src", "_zorbaton.c"), "-o",
-                                                        os.path.join(folder, name)] +
+    roots = os.path.join(folder, "roots")
+    os.mkdir(roots)
+    for link, target in RULES_ROOTS.items():
+        os.symlink(os.path.join(ROOT, target), os.path.join(roots, link))
+    flags = ["-fPIC", "-O2", "-fvisibility=hidden", "-I" + roots] + shlex.split(_pkg_config("--cflags"))
+    objects = []
+    for k, source in enumerate([os.path.join(HERE, "src", "output_rules.cpp")] +
+                               [os.path.join(ROOT, path) for path in RULES_SOURCES]):
+        objects.append(os.path.join(folder, "rules%d.o" % k))
+        subprocess.run(shlex.split(os.environ.get("CXX", "c++")) + ["-std=c++20", "-c"] + flags + [source, "-o", objects[-1]],
+                       check=True)
+    objects.append(os.path.join(folder, "module.o"))
+    subprocess.run(shlex.split(sysconfig.get_config_var("CC") or "cc") + ["-c"] + flags +
+                   ["-I" + sysconfig.get_paths()["include"], os.path.join(HERE, "src", "_zorbaton.c"), "-o", objects[-1]],
+                   check=True)
+    command = (shlex.split(os.environ.get("CXX", "c++")) + ["-shared"] + objects + ["-o", os.path.join(folder, name)] +
                shlex.split(_pkg_config("--libs")) + rpath)
     subprocess.run(command, check=True)
     return name

@@ -10,6 +10,7 @@
 #include <math.h>
 #include <pythread.h>
 
+#include <errno.h>
 #include <limits.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -17,6 +18,8 @@
 #include <unistd.h>
 
 #include <zorbaton.h>
+
+#include "output_rules.h"
 
 /* What one load of the module made and raises: its stream types are reached through the
    module, which holds them. */
@@ -1091,7 +1094,138 @@ static PyObject* py_version(PyObject* self, PyObject* unused)
     return PyUnicode_FromString(zorbaton_version());
 }
 
+/* zorbaton.open()'s outputs, by the command line's rules (output_rules.h): a capsule
+   holding a box of the output, empty once it is committed or dropped; collected before
+   that, it drops its output. Its calls let the GIL go, and take the box's lock, so that
+   two threads on one file object never meet inside its output. */
+static const char output_capsule[] = "zorbaton._output";
+
+typedef struct {
+    zorbaton_output* out;
+    PyThread_type_lock lock;
+} output_box;
+
+static void output_collected(PyObject* capsule)
+{
+    output_box* box = (output_box*)PyCapsule_GetPointer(capsule, output_capsule);
+    if (box == NULL) return;
+    if (box->out != NULL) zorbaton_output_drop(box->out);
+    PyThread_free_lock(box->lock);
+    PyMem_Free(box);
+}
+
+static PyObject* output_closed(void)
+{
+    PyErr_SetString(PyExc_ValueError, "zorbaton: the output is closed");
+    return NULL;
+}
+
+static PyObject* output_error(int error, PyObject* path)
+{
+    errno = error;
+    return PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, path);
+}
+
+static PyObject* py_output_open(PyObject* self, PyObject* args)
+{
+    PyObject *path, *encoded, *capsule;
+    int replace, as_it_stands, error = 0;
+    output_box* box;
+    (void)self;
+    if (!PyArg_ParseTuple(args, "Upp", &path, &replace, &as_it_stands)) return NULL;
+    if (!PyUnicode_FSConverter(path, &encoded)) return NULL;
+    box = (output_box*)PyMem_Malloc(sizeof(output_box));
+    if (box != NULL && (box->lock = PyThread_allocate_lock()) == NULL) {
+        PyMem_Free(box);
+        box = NULL;
+    }
+    if (box == NULL) {
+        Py_DECREF(encoded);
+        return PyErr_NoMemory();
+    }
+    Py_BEGIN_ALLOW_THREADS  /* opening a FIFO waits for its reader */
+    box->out = zorbaton_output_open(PyBytes_AS_STRING(encoded), replace, as_it_stands, &error);
+    Py_END_ALLOW_THREADS
+    Py_DECREF(encoded);
+    if (box->out == NULL) {
+        PyThread_free_lock(box->lock);
+        PyMem_Free(box);
+        return output_error(error, path);
+    }
+    capsule = PyCapsule_New(box, output_capsule, output_collected);
+    if (capsule == NULL) {
+        zorbaton_output_drop(box->out);
+        PyThread_free_lock(box->lock);
+        PyMem_Free(box);
+    }
+    return capsule;
+}
+
+static PyObject* py_output_write(PyObject* self, PyObject* args)
+{
+    PyObject *capsule, *path;
+    Py_buffer data;
+    output_box* box;
+    int error = 0, closed;
+    (void)self;
+    if (!PyArg_ParseTuple(args, "OUy*", &capsule, &path, &data)) return NULL;
+    box = (output_box*)PyCapsule_GetPointer(capsule, output_capsule);
+    if (box == NULL) {
+        PyBuffer_Release(&data);
+        return NULL;
+    }
+    Py_BEGIN_ALLOW_THREADS
+    PyThread_acquire_lock(box->lock, WAIT_LOCK);
+    closed = box->out == NULL;
+    if (!closed) error = zorbaton_output_write(box->out, data.buf, (size_t)data.len);
+    PyThread_release_lock(box->lock);
+    Py_END_ALLOW_THREADS
+    PyBuffer_Release(&data);
+    if (closed) return output_closed();
+    return error != 0 ? output_error(error, path) : Py_NewRef(Py_None);
+}
+
+static PyObject* py_output_fileno(PyObject* self, PyObject* capsule)
+{
+    output_box* box = (output_box*)PyCapsule_GetPointer(capsule, output_capsule);
+    int fd;
+    (void)self;
+    if (box == NULL) return NULL;
+    PyThread_acquire_lock(box->lock, WAIT_LOCK);
+    fd = box->out != NULL ? zorbaton_output_fileno(box->out) : -2;
+    PyThread_release_lock(box->lock);
+    if (fd == -2) return output_closed();
+    return PyLong_FromLong(fd);
+}
+
+/* Commits (finish true) or drops the output; the box is empty after either. */
+static PyObject* py_output_end(PyObject* self, PyObject* args)
+{
+    PyObject *capsule, *path;
+    output_box* box;
+    zorbaton_output* out;
+    int finish, error = 0;
+    (void)self;
+    if (!PyArg_ParseTuple(args, "OUp", &capsule, &path, &finish)) return NULL;
+    box = (output_box*)PyCapsule_GetPointer(capsule, output_capsule);
+    if (box == NULL) return NULL;
+    Py_BEGIN_ALLOW_THREADS
+    PyThread_acquire_lock(box->lock, WAIT_LOCK);
+    out = box->out;
+    box->out = NULL;
+    if (out != NULL && finish) error = zorbaton_output_commit(out);
+    if (out != NULL && !finish) zorbaton_output_drop(out);
+    PyThread_release_lock(box->lock);
+    Py_END_ALLOW_THREADS
+    if (out == NULL) return output_closed();
+    return error != 0 ? output_error(error, path) : Py_NewRef(Py_None);
+}
+
 static PyMethodDef module_methods[] = {
+    {"_output_open", py_output_open, METH_VARARGS, NULL},
+    {"_output_write", py_output_write, METH_VARARGS, NULL},
+    {"_output_end", py_output_end, METH_VARARGS, NULL},
+    {"_output_fileno", py_output_fileno, METH_O, NULL},
     {"pack", (PyCFunction)(void (*)(void))py_pack, METH_VARARGS | METH_KEYWORDS, NULL},
     {"restore", (PyCFunction)(void (*)(void))py_restore, METH_VARARGS | METH_KEYWORDS, NULL},
     {"pack_into", (PyCFunction)(void (*)(void))py_pack_into, METH_VARARGS | METH_KEYWORDS, NULL},

@@ -6,7 +6,7 @@ import errno
 import io
 import os
 
-from . import Damaged, Packer, Restorer, _output
+from . import Damaged, Packer, Restorer, _zorbaton
 
 SUFFIXES = {".gz2": 2, ".gz3": 3, ".gz4": 4}
 
@@ -16,22 +16,40 @@ READ_SIZE = 1 << 20
 SKIP_SIZE = 1 << 20
 
 
-def _writer_for(name, exclusive):
-    """Where a path opened for writing goes, by the command line's rules: a regular file
-    under a hidden name until close() names it; a descriptor, a device, a pipe or a link
-    as it stands (zorbaton(1), -o)."""
-    try:
-        if exclusive:
-            if os.path.lexists(name):
-                raise FileExistsError(errno.EEXIST, os.strerror(errno.EEXIST), name)
-            return _output.output_to(name, replace=False, as_it_stands=False)
-        return _output.output_to(name, replace=True, model_is_old=True)
-    except _output.Refused:
-        raise FileExistsError(errno.EEXIST, os.strerror(errno.EEXIST), name) from None
-    except OSError as e:
-        if e.filename is None:
-            e.filename = name
-        raise
+class _Output:
+    """Where a path written goes, by the command line's own rules and code (zorbaton(1),
+    -o): a regular file under no name, or a hidden one, until commit() names it; a
+    descriptor, a device, a pipe or a link as it stands. Either commit() or discard()
+    ends it; a failed commit() leaves nothing to discard."""
+
+    def __init__(self, name, exclusive):
+        if exclusive and os.path.lexists(name):
+            raise FileExistsError(errno.EEXIST, os.strerror(errno.EEXIST), name)
+        self._name = name
+        self._out = _zorbaton._output_open(name, not exclusive, not exclusive)
+
+    def write(self, data):
+        _zorbaton._output_write(self._out, self._name, data)
+
+    def flush(self):
+        pass  # every write goes to the system as it comes
+
+    def fileno(self):
+        fd = _zorbaton._output_fileno(self._out)
+        if fd < 0:
+            raise io.UnsupportedOperation("fileno")
+        return fd
+
+    def commit(self):
+        out, self._out = self._out, None
+        _zorbaton._output_end(out, self._name, True)
+
+    def discard(self):
+        out, self._out = self._out, None
+        if out is not None:
+            _zorbaton._output_end(out, self._name, False)
+
+    close = discard  # after commit(), nothing is left to close
 
 
 def _format_of(file, fmt):
@@ -153,7 +171,7 @@ class ZorbatonFile(io.BufferedIOBase):
             if self._mode == "rb":
                 self._fp = builtins.open(file, "rb")
             else:
-                self._fp = self._target = _writer_for(os.fsdecode(file), exclusive=mode.startswith("x"))
+                self._fp = self._target = _Output(os.fsdecode(file), exclusive=mode.startswith("x"))
             self._own = True
         elif hasattr(file, "read" if self._mode == "rb" else "write"):
             self.name = getattr(file, "name", "")
