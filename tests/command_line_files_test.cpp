@@ -173,8 +173,9 @@ TEST(CommandLine, OutputsWithoutProc)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.who);
         std::remove((dir / "t.gz2").c_str());
-        const std::string command = "cd '" + dir.path().string() + "' && unshare -m sh -c 'mount -t tmpfs none /proc && " +
-                                    c.as + "\"" + ZORBATON_BINARY + "\" gzip2 t'";
+        const std::string command = "cd '" + dir.path().string() + "' && LD_LIBRARY_PATH='" + openToAll().folder +
+                                    "' unshare -m sh -c 'mount -t tmpfs none /proc && " + c.as + "\"" + openToAll().program +
+                                    "\" gzip2 t'";
         EXPECT_EQ(std::system(command.c_str()), 0);
         EXPECT_EQ(getFile(dir / "t.gz2"), hex("66"));
         struct stat st {};
