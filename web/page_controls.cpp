@@ -1,8 +1,10 @@
-// Writes the window's controls and captions as a JavaScript module for the page: the same
-// table the window is built from, so that the two cannot drift apart.
+// Writes the window's controls and captions, and the front ends' messages, as a JavaScript
+// module for the page: the same tables the window is built from, so that the two cannot
+// drift apart.
 #include <cstdio>
 #include <string>
 
+#include "shared/messages.h"
 #include "shared/operations.h"
 #include "window/controls.h"
 
@@ -39,6 +41,8 @@ int main()
         std::printf("  {button: \"%s\", box: \"%s\", command: \"%s\", inSuffix: \"%s\", outSuffix: \"%s\"},\n",
                     button.name, controlOf(button.reads).name, op.command, op.file.inSuffix, op.file.outSuffix);
     }
-    std::printf("];\n");
+    std::printf("];\nexport const messages = {\n");
+    for (const Module1::MessageText& m : Module1::messageTexts) std::printf("  %s: %s,\n", m.name, quoted(m.text).c_str());
+    std::printf("};\n");
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The front ends' own messages, each by name, with its text byte for byte in one table.
-// The library's statuses bring their texts from zorbaton_message.
+// The front ends' own messages, each by name, with its text byte for byte in one table,
+// which the page's messages are written from too (web/page_controls.cpp). The library's
+// statuses bring their texts from zorbaton_message.
 
 namespace Module1 {
 
@@ -13,17 +14,34 @@ enum class Message {
     writtenToFile,  // a factorial too long for its box
 };
 
+struct MessageText {
+    Message message;
+    const char* name;  // as the page names it
+    const char* text;
+};
+
+inline constexpr MessageText messageTexts[] = {
+    {Message::ok, "ok", "ok"},
+    {Message::readFailed, "readFailed", "ошибка чтения файла"},
+    {Message::writeFailed, "writeFailed", "ошибка записи файла"},
+    {Message::noFile, "noFile", "нет файла"},
+    {Message::takesLong, "takesLong", "будет долго считать-прервать нельзя"},
+    {Message::writtenToFile, "writtenToFile", "результат записан в файл factorial.txt"},
+};
+
 constexpr const char* textOf(Message m)
 {
-    switch (m) {
-    case Message::ok: return "ok";
-    case Message::readFailed: return "ошибка чтения файла";
-    case Message::writeFailed: return "ошибка записи файла";
-    case Message::noFile: return "нет файла";
-    case Message::takesLong: return "будет долго считать-прервать нельзя";
-    case Message::writtenToFile: return "результат записан в файл factorial.txt";
-    }
+    for (const MessageText& t : messageTexts)
+        if (t.message == m) return t.text;
     return "";
 }
+
+// Every message in the table, each once, in the enum's order.
+static_assert([] {
+    int k = 0;
+    for (const MessageText& t : messageTexts)
+        if (static_cast<int>(t.message) != k++) return false;
+    return k == static_cast<int>(Message::writtenToFile) + 1;
+}());
 
 }  // namespace Module1

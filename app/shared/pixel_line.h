@@ -1,7 +1,7 @@
 #pragma once
 // One rasterizer of the plot's lines, for every front end that shows the plot: the window
-// draws into its picture's image with it, and the page's plot follows it step for step
-// (web/page/plot.js), so that both light the same pixels. A line one pixel wide, without
+// draws into its picture's image with it, and so does the page, this very code compiled
+// to WebAssembly (web/page_rules.cpp), so that both light the same pixels. A line one pixel wide, without
 // smoothing: its ends fall in the pixels that hold them, and Bresenham's steps join them.
 #include <cmath>
 #include <cstdint>

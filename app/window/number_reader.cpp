@@ -1,6 +1,8 @@
 #include "window/number_reader.h"
 
 #include <charconv>
+#include <cerrno>
+#include <cstdlib>
 #include <cfenv>
 #include <algorithm>
 #include <cmath>
@@ -72,11 +74,19 @@ double readNumber(const std::string& text)
     const bool negative = number[0] == '-';
     const char* first = number.data() + ((number[0] == '-' || number[0] == '+') ? 1 : 0);
     double value = 0;
-    // Out of range yields result_out_of_range and leaves value untouched: take infinity
-    // or zero, whichever the magnitude means.
+    // Out of range: infinity or zero, whichever the magnitude means.
+#if defined(__cpp_lib_to_chars)
     const auto [end, ec] = std::from_chars(first, number.data() + number.size(), value);
     (void)end;
-    if (ec == std::errc::result_out_of_range) value = belowOne(number) ? 0.0 : HUGE_VAL;
+    const bool outOfRange = ec == std::errc::result_out_of_range;
+#else
+    // A C++ library without from_chars for doubles (Emscripten's, for the page): strtod,
+    // whose locale there is always "C"'s.
+    errno = 0;
+    value = std::strtod(first, nullptr);
+    const bool outOfRange = errno == ERANGE;
+#endif
+    if (outOfRange) value = belowOne(number) ? 0.0 : HUGE_VAL;
     return negative ? -value : value;
 }
 

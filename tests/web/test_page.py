@@ -154,6 +154,13 @@ class Page(unittest.TestCase):
             ("Command1", "Text1", "d", [(TITLE, "архив поврежден"), (TITLE, "ok")], {"d.out": b"\x00"}),
             ("Command5", "Text4", "10", [("10!=", "3628800")], {}),
             ("Command5", "Text4", "abc", [("0!=", "1")], {}),
+            # Read as the window reads its box: blanks dropped, halves to the even, 32 bits.
+            ("Command5", "Text4", " 1 2", [("12!=", "479001600")], {}),
+            ("Command5", "Text4", "2.5x", [("2!=", "2")], {}),
+            ("Command5", "Text4", "3.5", [("4!=", "24")], {}),
+            ("Command5", "Text4", "1e1", [("10!=", "3628800")], {}),
+            ("Command5", "Text4", "-2147483648", [("-2147483648!=", "1")], {}),
+            ("Command5", "Text4", "2147483648", [(TITLE, "n вне диапазона")], {}),
             ("Command5", "Text4", "8388609", [(TITLE, "n вне диапазона")], {}),
             ("Command5", "Text4", "1000", [(TITLE, "будет долго считать-прервать нельзя"),
                                            (TITLE, "результат записан в файл factorial.txt")],

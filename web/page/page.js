@@ -1,7 +1,7 @@
 // The page: the window's controls at the window's places, its buttons run in a worker,
 // its message boxes as a modal dialog, its plot in Picture1, and the folder of files.
 import { clientWidth, clientHeight, controls, operations } from "./controls.js";
-import { grafik, Picture } from "./plot.js";
+import { Picture } from "./rules.js";
 
 const twipsPerPixel = 15;
 const form = document.getElementById("Form1");
@@ -44,11 +44,8 @@ const border = 2;
 canvas.width = Math.round(parseFloat(canvas.style.width)) - 2 * border;
 canvas.height = Math.round(parseFloat(canvas.style.height)) - 2 * border;
 const picture = new Picture(canvas.width, canvas.height);
-picture.caption = (text) => {
-  elements.Text3.value = text;
-};
 function paint() {
-  canvas.getContext("2d").putImageData(new ImageData(picture.pixels, canvas.width, canvas.height), 0, 0);
+  canvas.getContext("2d").putImageData(picture.imageData(), 0, 0);
 }
 paint();
 
@@ -67,7 +64,9 @@ worker.onmessage = (event) => {
     ended = m.last;
     box.showModal();
   } else if (m.type === "plot") {
-    grafik(m.counts, picture);
+    const { caption, description } = picture.plot(m.counts);
+    if (caption) elements.Text3.value = caption;  // no values draw nothing, and say nothing
+    if (description) canvas.setAttribute("aria-label", description);
     paint();
   } else if (m.type === "progress") {
     progress.hidden = false;

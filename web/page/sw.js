@@ -1,7 +1,7 @@
 // Once visited, the page loads and works with no network: its files are kept, and each is
 // served from here first. A new version of the page keeps a new set.
 const CACHE = "zorbaton-@VERSION@";
-const FILES = ["./", "index.html", "page.css", "page.js", "worker.js", "plot.js", "number.js", "controls.js",
+const FILES = ["./", "index.html", "page.css", "page.js", "worker.js", "rules.js", "page_rules.mjs", "page_rules_binary.mjs", "controls.js",
                "manifest.webmanifest", "zorbaton.svg", "zorbaton.png", "mal46", "ex302", "kombi210",
                "zorbaton/index.js", "zorbaton/zorbaton-wasm.mjs", "zorbaton/zorbaton-binary.mjs"];
 

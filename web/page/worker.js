@@ -2,17 +2,12 @@
 // browser's origin-private file system) through zorbaton, messages in the window's order,
 // each waited on as a modal message box is, the plot's counts, and how far the work has come.
 import * as z from "./zorbaton/index.js";
-import { operations } from "./controls.js";
-import { readNumber, roundToInt32 } from "./number.js";
+import { messages, operations } from "./controls.js";
+import { readFactorialN } from "./rules.js";
 
 const root = await navigator.storage.getDirectory();
 const CHUNK = 4 << 20;  // read and fed at a time
 const work = await workFolder();
-
-const messages = {
-  ok: "ok", readFailed: "ошибка чтения файла", writeFailed: "ошибка записи файла", noFile: "нет файла",
-  takesLong: "будет долго считать-прервать нельзя", writtenToFile: "результат записан в файл factorial.txt",
-};
 
 let answered = null;  // resolves when the page says the message box was closed
 self.onmessage = (event) => {
@@ -181,7 +176,7 @@ async function fileOperation(op, base) {
 }
 
 async function factorialOperation(text) {
-  const n = roundToInt32(readNumber(text));
+  const n = readFactorialN(text);
   if (n === null || n > z.FACTORIAL_MAX) return say(new z.ZorbatonError(6).message);
   if (n > 999) await say(messages.takesLong);
   let shown = -1;
