@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -184,18 +185,34 @@ TEST(Worker, NoThreadsToBeHad)
     const pid_t child = ::fork();
     if (child == 0) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(2);  // root has no such limit
-        const struct rlimit one {1, 1};
+        struct rlimit usual {};
+        ::getrlimit(RLIMIT_NPROC, &usual);
+        const struct rlimit one {1, usual.rlim_max};
         ::setrlimit(RLIMIT_NPROC, &one);
-        Worker worker([] {});
-        if (worker.started()) std::_Exit(3);
-        worker.join();
+        {
+            Worker worker([] {});
+            if (worker.started()) std::_Exit(3);
+        }
         if (factorialText(60000, nullptr, 8) != expected) std::_Exit(1);
-        std::_Exit(work.on(8, 4096) == alone ? 0 : 4);
+        if (work.on(8, 4096) != alone) std::_Exit(4);
+        // Threads again once they can be had: every core's worth at once, none of the
+        // failed starts still counted against the budget.
+        ::setrlimit(RLIMIT_NPROC, &usual);
+        std::atomic<bool> go{false};
+        std::vector<std::unique_ptr<Worker>> all;
+        for (unsigned k = 0; k < machineParts(); ++k)
+            all.push_back(std::make_unique<Worker>([&go] { go.wait(false); }));
+        const bool every = std::all_of(all.begin(), all.end(), [](const auto& w) { return w->started(); });
+        go = true;
+        go.notify_all();
+        all.clear();
+        std::_Exit(every ? 0 : 5);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: a thread was had after all, 1: wrong digits, 4: wrong bytes";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "3: a thread was had after all, 1: wrong digits, 4: wrong bytes, 5: fewer threads than cores afterwards";
 }
 
 // The budget on a machine of two cores: a caller that works takes one of them, so that

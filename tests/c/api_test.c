@@ -171,7 +171,21 @@ static void test_statuses(void)
         CHECK(zorbaton_feed(s, more, 1) == ZORBATON_NOT_A_BLOCK);
         CHECK(zorbaton_feed(s, more, 1) == ZORBATON_NOT_A_BLOCK);
         CHECK(zorbaton_feed(s, NULL, 0) == ZORBATON_NOT_A_BLOCK);
+        CHECK(zorbaton_flush(s) == ZORBATON_NOT_A_BLOCK);
         CHECK(zorbaton_finish(s) == ZORBATON_NOT_A_BLOCK);
+        zorbaton_free(s);
+        free(b.data);
+    }
+    /* .gz4 alike, past the 256 bytes of a permutation: a flush after the refusal gives the
+       refusal, and writes nothing. */
+    {
+        zorbaton_stream* s = zorbaton_pack_new(ZORBATON_GZ4, append, &b);
+        static unsigned char over[257];
+        b = empty_buffer();
+        CHECK(zorbaton_feed(s, over, sizeof over) == ZORBATON_NOT_A_PERMUTATION);
+        CHECK(zorbaton_flush(s) == ZORBATON_NOT_A_PERMUTATION);
+        CHECK(zorbaton_finish(s) == ZORBATON_NOT_A_PERMUTATION);
+        CHECK(b.size == 0);
         zorbaton_free(s);
         free(b.data);
     }
@@ -240,6 +254,13 @@ static void test_misuse(void)
     zorbaton_free(s); /* unfinished */
     free(b.data);
     CHECK(zorbaton_factorial(5, 1, NULL, NULL, NULL, NULL) == ZORBATON_MISUSE);
+    /* No buffer where there is room to write: refused, with nothing said written. */
+    {
+        size_t written = 7;
+        CHECK(zorbaton_pack(ZORBATON_GZ2, "\1", 1, NULL, 16, &written, 1) == ZORBATON_MISUSE);
+        CHECK(zorbaton_restore(ZORBATON_GZ2, "\x66", 1, NULL, 16, &written, 1) == ZORBATON_MISUSE);
+        CHECK(zorbaton_pack(ZORBATON_GZ2, "\1", 1, NULL, 0, &written, 1) == ZORBATON_DST_TOO_SMALL);
+    }
 }
 
 static void test_counts(void)
@@ -898,7 +919,7 @@ typedef struct {
     buffer out;
     zorbaton_stream* s;
     int call, made;
-    zorbaton_status inner;
+    zorbaton_status inner, again;
 } reentering;
 
 static int append_and_reenter(void* user, const void* data, size_t size)
@@ -916,6 +937,8 @@ static int append_and_reenter(void* user, const void* data, size_t size)
         case 4: r->inner = zorbaton_stream_threads(r->s, 2); break;
         default: zorbaton_free(r->s); r->inner = ZORBATON_MISUSE; /* it must stay: the outer call runs on */
         }
+        /* A refusal leaves the stream inside its call still: a second one is refused too. */
+        r->again = zorbaton_feed(r->s, &byte, 1);
     }
     return append(&r->out, data, size);
 }
@@ -946,7 +969,7 @@ static void test_reentry(void)
             CHECK(zorbaton_flush(r.s) == ZORBATON_OK);
             CHECK(zorbaton_feed(r.s, in + size / 2, size - size / 2) == ZORBATON_OK);
             CHECK(zorbaton_finish(r.s) == ZORBATON_OK);
-            CHECK(r.made && r.inner == ZORBATON_MISUSE);
+            CHECK(r.made && r.inner == ZORBATON_MISUSE && r.again == ZORBATON_MISUSE);
             CHECK(pack ? same(&r.out, packed.data, packed.size) : same(&r.out, data, n));
             zorbaton_free(r.s);
             free(r.out.data);
