@@ -1,4 +1,5 @@
 // The command line's threads, memory, libraries and progress line.
+#include <sched.h>
 #include <sys/syscall.h>
 
 #include <random>
@@ -127,6 +128,19 @@ TEST(CommandLine, ThreadsOnlyForWorkLargeEnough)
             EXPECT_GT(n, 1) << c.args.back();
         }
     }
+    // -T past the cores the process may run on is all of them: on one core, one thread.
+    cpu_set_t all, one;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    CPU_ZERO(&one);
+    for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);  // the program's, as it starts from here
+    const int onOneCore = threadsAtFirstWrite(dir, {"gzip2", "-T", "8", "-c", "big"});
+    ::sched_setaffinity(0, sizeof all, &all);
+    EXPECT_EQ(onOneCore, 1) << "-T 8 on one core";
 }
 
 // The command line loads no Qt, not even to find that it needs no window; asked for the
