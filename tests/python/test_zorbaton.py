@@ -145,6 +145,13 @@ class Formats(unittest.TestCase):
                 self.assertEqual(caught.exception.status, "DST_TOO_SMALL")
                 with self.assertRaises(TypeError):
                     call(fmt, source, bytes(room))  # not writable
+                with self.assertRaises((TypeError, BufferError)):  # every second byte: no room of one piece
+                    call(fmt, source, memoryview(bytearray(2 * room))[::2])
+                # A refused input lets the buffer go: it may grow again at once.
+                grows = bytearray(len(whole) - 1)
+                with self.assertRaises(zorbaton.Error):
+                    call(fmt, source, grows)
+                grows.extend(b"\0" * 8)
         damaged = zorbaton.pack(2, bytes([1, 0, 2] * 5000))[:-1] + b"\x00"
         buffer = bytearray(zorbaton.restore_bound(2, len(damaged)))
         with self.assertRaises(zorbaton.Damaged) as into:
@@ -217,6 +224,8 @@ class WholeNumbers(unittest.TestCase):
             (lambda: zorbaton.Packer(2, threads=2 ** 32), OverflowError),
             (lambda: zorbaton.Restorer(2, threads=1.5), TypeError),
             (lambda: zorbaton.Packer(7), ValueError),
+            (lambda: zorbaton.pack_bound(2, -1), (ValueError, OverflowError)),
+            (lambda: zorbaton.restore_bound(2, -1), (ValueError, OverflowError)),
         ]
         for call, error in cases:
             with self.assertRaises(error):
@@ -236,6 +245,7 @@ class Streams(unittest.TestCase):
             out = packer.feed(data[:30001])
             flushed = packer.flush()
             self.assertTrue(flushed, "a flush gives what the input settles")
+            self.assertFalse(packer.eof, "a flush is no end")
             out += flushed + packer.feed(data[30001:]) + packer.finish()
             self.assertTrue(packer.eof)
         self.assertEqual(out, packed)
@@ -471,6 +481,21 @@ class Errors(unittest.TestCase):
         self.assertEqual((str(e), e.name, e.status, repr(e)),
                          ("0-2", "ZORBATON_NOT_TERNARY", "NOT_TERNARY", "Error(ZORBATON_NOT_TERNARY, '0-2')"))
         self.assertEqual(repr(zorbaton.Damaged(b"")), "Damaged(ZORBATON_DAMAGED, 'архив поврежден')")
+
+    def test_a_subclass_of_a_stream_raises_as_the_stream_does(self):
+        class Mine(zorbaton.Packer):
+            pass
+
+        class Theirs(zorbaton.Restorer):
+            def __init__(self):
+                super().__init__(3)
+
+        with self.assertRaises(zorbaton.Error) as refused:
+            Mine(2).feed(b"\x03")
+        self.assertEqual(refused.exception.status, "NOT_TERNARY")
+        with self.assertRaises(zorbaton.Error) as damaged:
+            Theirs().finish()
+        self.assertEqual(damaged.exception.status, "DAMAGED")
 
     def test_errors_pickle(self):
         cases = [zorbaton.Error(1), zorbaton.Error(9), zorbaton.Damaged(b"\x00\x01")]
