@@ -146,3 +146,34 @@ test("a call inside another's progress callback is a call of its own", () => {
   assert.equal(outer, 2);
   assert.ok(inner > 0, "the inner call's progress is its own");
 });
+
+test("any view of bytes is its bytes, from its offset", () => {
+  const bytes = new Uint8Array([9, 9, 0, 1, 2, 1, 9]);
+  const expected = z.pack(z.GZ2, bytes.subarray(2, 6));
+  for (const view of [new Uint16Array(bytes.buffer, 2, 2), new DataView(bytes.buffer, 2, 4), new Int8Array(bytes.buffer, 2, 4),
+                      bytes.buffer.slice(2, 6)]) {
+    assert.deepEqual(z.pack(z.GZ2, view), expected, view.constructor.name);
+  }
+});
+
+test("the factorial's n is judged by the library, to the edges of 64 bits", () => {
+  for (const n of [-2147483648, -2147483648n, 0n]) assert.equal(z.factorial(n), "1", String(n));
+  for (const n of [-2147483649, -(2n ** 63n), -(2n ** 63n) - 1n, -(2 ** 63), 2n ** 63n, 2n ** 63n - 1n, 2 ** 63, 2 ** 53])
+    assert.throws(() => z.factorial(n), (e) => e instanceof z.ZorbatonError && e.status === "OUT_OF_RANGE", String(n));
+});
+
+test("a stream's errors: its kind, and a call after its end or its close", () => {
+  const r = new z.Restorer(z.GZ3);
+  r.feed(new Uint8Array(3));
+  assert.throws(() => r.finish(), (e) => e instanceof z.ZorbatonError && !(e instanceof z.Damaged) && e.status === "DAMAGED");
+  assert.throws(() => r.finish(), (e) => e instanceof z.ZorbatonError && e.status === "MISUSE", "finished twice");
+  assert.throws(() => r.feed(new Uint8Array(1)), (e) => e instanceof z.ZorbatonError && e.status === "MISUSE", "fed after");
+  r.close();
+  r.close(); // twice is fine
+  for (const call of [() => r.feed(new Uint8Array(1)), () => r.flush(), () => r.finish(), () => r.counts()])
+    assert.throws(call, { name: "TypeError", message: "zorbaton: the stream is closed" });
+  const g2 = new z.Restorer(z.GZ2);
+  assert.throws(() => g2.counts(), (e) => e instanceof z.ZorbatonError && e.status === "MISUSE" && e.code === 9,
+                "restoring .gz2 plots nothing");
+  g2.close();
+});

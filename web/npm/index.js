@@ -301,21 +301,22 @@ export class Restorer extends Stream {
   }
 }
 
-/** The decimal digits of n!, n at most FACTORIAL_MAX; "1" for every n below 1. progress,
+/** The decimal digits of n!, n from -2147483648 to FACTORIAL_MAX; "1" for n below 1. progress,
  * when given, is called with the share done (0 to 1) now and then; returning false stops
  * the work, which then throws ZorbatonError with the status "CANCELLED". */
 export function factorial(n, progress) {
-  if (typeof n === "bigint") n = n > BigInt(FACTORIAL_MAX) || n < -2147483648n ? Infinity : Number(n);
-  else if (typeof n !== "number" || !Number.isInteger(n))
+  if (typeof n !== "bigint" && (typeof n !== "number" || !Number.isInteger(n)))
     throw new TypeError(`zorbaton: n is a whole number, not ${String(n)}`);
-  if (n > FACTORIAL_MAX || n < -2147483648) throw new ZorbatonError(OUT_OF_RANGE);
+  // The library's n is a long long: every n of 64 bits goes there, and it judges them.
+  const whole = BigInt(n);
+  if (whole < -(2n ** 63n) || whole >= 2n ** 63n) throw new ZorbatonError(OUT_OF_RANGE);
   if (progress !== undefined && typeof progress !== "function")
     throw new TypeError("zorbaton: progress is a function of the share done");
   const id = newCall(progress ?? null);
   try {
     // A long long: two 32-bit halves, low first, under the wasm32 calling convention.
-    const status = lib._zorbaton_factorial(n | 0, n < 0 ? -1 : 0, 1, writeToOutput, id,
-                                           progress ? onProgress : 0, id);
+    const status = lib._zorbaton_factorial(Number(BigInt.asIntN(32, whole)), Number(BigInt.asIntN(32, whole >> 32n)), 1,
+                                           writeToOutput, id, progress ? onProgress : 0, id);
     const call = calls.get(id);
     const digits = joined(call.pieces);
     rethrow(call);
