@@ -3,6 +3,7 @@ the page served as plain files. The window's controls by id, with their captions
 places; the samples in the folder; every button's messages and files against the command
 line's on the same files; the plot; the page answering during long work; and a reload
 with the server gone. usage: test_page.py PAGE_FOLDER ZORBATON_PROGRAM SAMPLES_FOLDER [WINDOW_PLOT]"""
+import hashlib
 import http.server
 import importlib.util
 import os
@@ -162,6 +163,8 @@ class Page(unittest.TestCase):
             ("Command5", "Text4", "-2147483648", [("-2147483648!=", "1")], {}),
             ("Command5", "Text4", "2147483648", [(TITLE, "n вне диапазона")], {}),
             ("Command5", "Text4", "8388609", [(TITLE, "n вне диапазона")], {}),
+            ("Command5", "Text4", "999", [(TITLE, "результат записан в файл factorial.txt")],  # no warning yet
+             {"factorial.txt": native("factorial", "999").strip()}),
             ("Command5", "Text4", "1000", [(TITLE, "будет долго считать-прервать нельзя"),
                                            (TITLE, "результат записан в файл factorial.txt")],
              {"factorial.txt": digits}),
@@ -203,6 +206,29 @@ class Page(unittest.TestCase):
             return n""")
         self.assertGreater(yellow, width)
 
+    def test_3_1_what_is_plotted_and_what_is_not(self):
+        self.driver.refresh()
+        self.ready()
+
+        def picture():  # a digest of the pixels: a failure then says little, not 700 KB
+            return hashlib.sha256(bytes(self.js(
+                "return Array.from(Picture1.getContext('2d').getImageData(0, 0, Picture1.width, Picture1.height).data)")))\
+                .hexdigest()
+
+        black = picture()
+        self.js("Text3.value = ''")
+        # Restoring a damaged .gz3 plots nothing, and its caption says nothing.
+        self.write_file("bad.gz3", b"\x00\x01")
+        self.assertEqual(self.press("Command4", "bad", "Text2")[0], (TITLE, "архив поврежден"))
+        self.assertEqual(picture(), black)
+        self.assertEqual(self.js("return Text3.value"), "")
+        # A file of zero bytes alone: one value, 0, and the page goes on.
+        self.write_file("zeros", bytes(5000))
+        self.assertEqual(self.press("Command2", "zeros", "Text1"), [(TITLE, "ok")])
+        self.assertEqual(self.js("return Text3.value"), "max=0")
+        self.assertEqual(self.js("return Picture1.getAttribute('aria-label')"), "5000 values, largest 0, mean 0")
+        self.assertEqual(self.press("Command5", "5", "Text4"), [("5!=", "120")])
+
     def test_4_the_page_answers_during_long_work(self):
         # Every value the bar is given, and whether the work was still on: each is taken by
         # the page's own thread, so an in-between value while busy shows both that the bar
@@ -219,6 +245,7 @@ class Page(unittest.TestCase):
         values = self.js("return barValues")
         self.assertTrue(any(0 < v < 1 and busy for v, busy in values), values)
         self.assertEqual(self.js("return MsgBoxText.textContent"), "результат записан в файл factorial.txt")
+        self.assertTrue(self.js("return progress.hidden"), "the progress bar stands beside the message box")
         self.driver.find_element(By.ID, "MsgBoxOK").click()
 
     def test_5_0_2_starts_the_page_anew(self):
@@ -259,6 +286,8 @@ class Page(unittest.TestCase):
         self.driver.refresh()
         self.ready()
         self.assertEqual(self.press("Command5", "5", "Text4"), [("5!=", "120")])
+        self.assertEqual(self.press("Command2", "mal46", "Text1"), [(TITLE, "ok")])  # the library and the plot
+        self.assertEqual(self.js("return Text3.value"), "max=2")
 
 
 if __name__ == "__main__":
