@@ -320,6 +320,23 @@ TEST(Ternary, EveryCoreWritesWhatOneDoes)
     }
 }
 
+// On more than 16 cores a restoring round, a piece for each, is larger than a batch: the
+// codecs' own pieces then, over streams of several rounds.
+TEST(Ternary, ManyCoresRestoreRoundsLargerThanABatch)
+{
+    const PretendedCores cores(64);  // the counts above this machine's are what they say
+    std::mt19937 rng(43);
+    Bytes input(9u << 20);
+    for (auto& b : input) b = static_cast<std::uint8_t>(rng() % 3);
+    const Fed packed = feedGz2(true, input, 1, 0, {1 << 20});
+    for (unsigned threads : {17u, 32u, 64u})
+        for (const std::vector<std::size_t>& split : {std::vector<std::size_t>{std::size_t{1} << 30}, {(3u << 20) + 1}}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, fed " + std::to_string(split[0]) + " at a time");
+            const Fed restored = feedGz2(false, packed.output, threads, 0, split);
+            ASSERT_TRUE(restored.output == input) << restored.output.size() << " bytes of " << input.size();
+        }
+}
+
 // A byte above 2 in the first, a middle or the last piece: the same status from the same
 // feed, the same counts; damaged streams and streams of any bytes: the same values.
 TEST(Ternary, EveryCoreRefusesAndDamagesAsOneDoes)
@@ -390,5 +407,15 @@ TEST(Ternary, TheCountOfValuesIsWhatRestoringGives)
                                  " threads, pieces of " + std::to_string(piece));
                     ASSERT_EQ(gzip2RestoredSize(stream.data(), stream.size(), threads, {road, piece}), restored);
                 }
+    }
+    // Long runs of 0xFF, eight values a byte: the vectors' counts, summed in bytes, are at
+    // their fullest there.
+    for (const std::size_t n : {std::size_t{4096}, std::size_t{100003}}) {
+        Bytes ones(n, 0xFF);
+        ones[n / 2] = 0x01;
+        const std::size_t restored = feedGz2(false, ones, 1, 0, {1 << 20}).output.size();
+        ASSERT_GT(restored, 7 * n);  // nearly eight values a byte
+        for (const TernaryRoad* road : allRoads())
+            EXPECT_EQ(gzip2RestoredSize(ones.data(), ones.size(), 1, {road, 0}), restored) << road->name << ", " << n;
     }
 }
