@@ -126,6 +126,17 @@ TEST(Ntt, KeptTransformsGiveProductsModTheirLength)
         {"long, exact", big, random(big / 2 + 1), {random(big / 2 - 1), random(100)}},
         {"long, wrapped", big, random(big), {random(big), random(big / 2 + 2), random(big - 7)}},
         {"all ones, wrapped", big, Limbs(big, ~mp_limb_t{0}), {Limbs(big, ~mp_limb_t{0}), Limbs(3, ~mp_limb_t{0})}},
+        // 7 (2^2049 - 1) / 7 = 2^2049 - 1: its low 2048 bits all ones and the 1 above them
+        // fold into 2^2048, which carries past the top once more (the end-around carry).
+        {"the end-around carry", 32, Limbs(1, 7), {[] {
+             Mpz x;
+             mpz_setbit(x.get(), 2049);
+             mpz_sub_ui(x.get(), x.get(), 1);
+             mpz_divexact_ui(x.get(), x.get(), 7);
+             Limbs l(32);
+             mpz_export(l.data(), nullptr, -1, sizeof(mp_limb_t), 0, 0, x.get());
+             return l;
+         }()}},
     };
     for (const NttRoad* road : roads())
         for (const Case& c : cases)
