@@ -53,6 +53,30 @@ TEST(PictureBox, GatheredLinesLookLikeEveryLineDrawn)
     EXPECT_EQ(differ, 0) << "of " << lit << " lit pixels";
 }
 
+// A run of points drawn at once lights what its lines drawn one by one light, wherever its
+// first and last points fall: alone in their columns or with others, the last one too.
+TEST(PictureBox, ARunLightsWhatItsLinesLight)
+{
+    application();
+    std::mt19937 rng(5);
+    PictureBox blank;
+    blank.resize(60, 20);
+    for (int round = 0; round < 300; ++round) {
+        PictureBox run, lines;
+        run.resize(60, 20);
+        lines.resize(60, 20);
+        const double sx = 1.0 + static_cast<double>(rng() % 4000) / 100.0;  // from 15 points a pixel to one every 2.7
+        const std::uint64_t i0 = rng() % 10, i1 = i0 + 1 + rng() % 200;
+        const auto y = static_cast<float>(15 * (rng() % 16) + 7);  // within the inner area, inside the frame
+        run.drawRun(sx, i0, i1, y, qRgb(255, 255, 0));
+        for (std::uint64_t i = i0; i < i1; ++i)
+            lines.drawLine(static_cast<float>(sx * static_cast<double>(i)), y, static_cast<float>(sx * static_cast<double>(i + 1)),
+                           y, qRgb(255, 255, 0));
+        ASSERT_TRUE(run.image() == lines.image()) << "sx " << sx << ", points " << i0 << " to " << i1;
+        ASSERT_FALSE(run.image() == blank.image()) << "nothing drawn: sx " << sx << ", points " << i0 << " to " << i1;
+    }
+}
+
 namespace {
 
 // The plot as it is defined: every value a point, each point joined to the one before.
