@@ -152,6 +152,7 @@ class Page(unittest.TestCase):
             ("Command3", "Text2", "mal46", [(TITLE, "нужен блок из 256 слов")], {"mal46.gz3": None}),
             ("Command6", "Text5", "ex302", [(TITLE, "нужна перестановка 0..255")], {"ex302.gz4": None}),
             ("Command1", "Text1", "nothere", [(TITLE, "нет файла")], {"nothere.out": None}),
+            ("Command1", "Text1", ".gz2", [(TITLE, "нет файла")], {".gz2.out": None}),  # the base is all the box says
             ("Command1", "Text1", "d", [(TITLE, "архив поврежден"), (TITLE, "ok")], {"d.out": b"\x00"}),
             ("Command5", "Text4", "10", [("10!=", "3628800")], {}),
             ("Command5", "Text4", "abc", [("0!=", "1")], {}),
@@ -237,16 +238,21 @@ class Page(unittest.TestCase):
             window.barValues = [];
             Object.defineProperty(progress, 'value', {configurable: true, get() { return own.get.call(this); },
                 set(v) { barValues.push([v, document.querySelector('#Form1[data-busy]') !== null]); own.set.call(this, v); }});""")
+        self.write_file("x46", sample("mal46"))
         self.js("Text4.value = '1000000'; Command5.click()")
         WebDriverWait(self.driver, 60).until(lambda d: d.execute_script(
             "return document.getElementById('MsgBox').open"))
         self.driver.find_element(By.ID, "MsgBoxOK").click()  # "будет долго считать"
+        self.js("Text1.value = 'x46'; Command2.click()")  # while the work runs: nothing, as in the window
         WebDriverWait(self.driver, 300).until(lambda d: d.execute_script("return MsgBox.open"))
         values = self.js("return barValues")
         self.assertTrue(any(0 < v < 1 and busy for v, busy in values), values)
         self.assertEqual(self.js("return MsgBoxText.textContent"), "результат записан в файл factorial.txt")
         self.assertTrue(self.js("return progress.hidden"), "the progress bar stands beside the message box")
         self.driver.find_element(By.ID, "MsgBoxOK").click()
+        WebDriverWait(self.driver, 60).until(lambda d: d.execute_script("return !document.querySelector('#Form1[data-busy]')"))
+        self.assertFalse(self.js("return MsgBox.open"), "a click during the work ran after it")
+        self.assertIsNone(self.read_file("x46.gz2"))
 
     def test_5_0_2_starts_the_page_anew(self):
         self.js("Text1.value = 'changed'")
