@@ -1,7 +1,7 @@
 /* The C API as a C program sees it: round trips in random pieces, every status and its
  * text and name, the counts, misuse, two streams on two threads at once, the one-shot
  * calls at their bounds, flush, the factorial's cancel, and the threads the library
- * starts and ends. */
+ * starts and ends, and a stream that runs out of memory. */
 #define _GNU_SOURCE /* sched_getaffinity: the cores the library may take */
 #include <dirent.h>
 #include <sched.h>
@@ -10,7 +10,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 #include <zorbaton.h>
 
 #include "c_test.h"
@@ -978,8 +981,64 @@ static void test_reentry(void)
     free(data);
 }
 
-int main(void)
+static int count_only(void* user, const void* data, size_t size)
 {
+    (void)data;
+    *(size_t*)user += size;
+    return 0;
+}
+
+/* A stream that ran out of memory stays out of it: every later call says so, and a new
+   stream works once there is memory again. Run in a fresh process of its own (the test
+   starts itself again), whose address space is held just above what it uses: one that
+   ran the other tests keeps room reserved that a limit would not see. */
+static int out_of_memory(void)
+{
+    const size_t n = (size_t)4 << 20;
+    unsigned char* packed = malloc(n);
+    size_t given = 0;
+    zorbaton_stream* s = zorbaton_restore_new(ZORBATON_GZ2, count_only, &given); /* it asks for no memory */
+    buffer b = empty_buffer();
+    struct rlimit usual, tight;
+    unsigned long pages = 0;
+    FILE* statm = fopen("/proc/self/statm", "r");
+    if (packed == NULL || s == NULL || statm == NULL || fscanf(statm, "%lu", &pages) != 1) return 3;
+    fclose(statm);
+    memset(packed, 0xFF, n); /* eight values a byte: 32 MiB restored */
+    getrlimit(RLIMIT_AS, &usual);
+    tight = usual;
+    tight.rlim_cur = (rlim_t)pages * (rlim_t)sysconf(_SC_PAGESIZE) + ((rlim_t)2 << 20);
+    if (setrlimit(RLIMIT_AS, &tight) != 0) return 3;
+    if (zorbaton_feed(s, packed, n) != ZORBATON_NO_MEMORY) return 4;
+    if (zorbaton_feed(s, packed, 1) != ZORBATON_NO_MEMORY || zorbaton_flush(s) != ZORBATON_NO_MEMORY ||
+        zorbaton_finish(s) != ZORBATON_NO_MEMORY)
+        return 5;
+    zorbaton_free(s);
+    setrlimit(RLIMIT_AS, &usual);
+    return run(0, ZORBATON_GZ2, (const unsigned char*)"\x66", 1, &b) == ZORBATON_OK && same(&b, (const unsigned char*)"\0\1\2\1", 4)
+               ? 0
+               : 6;
+}
+
+/* Not under the sanitizers, which need far more address space than such a limit leaves. */
+static void test_out_of_memory(void)
+{
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    int status = 0;
+    const pid_t child = fork();
+    if (child == 0) {
+        execl("/proc/self/exe", "api_test", "out-of-memory", (char*)NULL);
+        _exit(3);
+    }
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fprintf(stderr, "out of memory: status %d\n", status);
+    CHECK(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3)); /* 3: no limit here */
+#endif
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && strcmp(argv[1], "out-of-memory") == 0) return out_of_memory();
     CHECK(strcmp(zorbaton_version(), ZORBATON_EXPECTED_VERSION) == 0);
     test_known_bytes();
     test_round_trips();
@@ -1001,6 +1060,7 @@ int main(void)
     test_thread_counts();
     test_reentry();
     test_one_budget_for_every_call();
+    test_out_of_memory();
     if (failures != 0) fprintf(stderr, "%d checks failed\n", failures);
     return failures == 0 ? 0 : 1;
 }
