@@ -339,6 +339,29 @@ TEST(CommandLine, ItsOwnTextsInTheUsersLanguage)
     ::unsetenv("LC_ALL");
 }
 
+// Under a locale whose charset is not UTF-8 the texts are still UTF-8, the translated ones
+// as the window's own messages beside them: one set of bytes, whatever the terminal.
+TEST(CommandLine, ItsTextsStayUtf8UnderAnotherCharset)
+{
+    const std::filesystem::path program = ZORBATON_BINARY;
+    if (!std::filesystem::exists(program.parent_path() / "../share/locale/ru/LC_MESSAGES/zorbaton.mo"))
+        GTEST_SKIP() << "no catalogue was built (msgfmt, from the package gettext, is missing)";
+    TempDir dir;
+    const std::string locales = dir / "locales";
+    std::filesystem::create_directory(locales);
+    if (std::system(("localedef -i ru_RU -f KOI8-R '" + locales + "/ru_RU.KOI8-R' >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "no locale of KOI8-R can be made here (localedef, with the package locales)";
+    ::setenv("LOCPATH", locales.c_str(), 1);
+    ::setenv("LC_ALL", "ru_RU.KOI8-R", 1);
+    const Outcome usage = zorbaton(dir, "-x");
+    const Outcome missing = zorbaton(dir, "ungzip2 none");
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LOCPATH");
+    const std::string unknown = "zorbaton: неизвестный параметр: -x\n";
+    EXPECT_EQ(usage.err.substr(0, unknown.size()), unknown);
+    EXPECT_EQ(missing.err, "zorbaton: none.gz2: нет файла\n");
+}
+
 // The window is looked for beside the program, but never where another user could have
 // put a program under its name: a folder that others may write into, even a sticky one.
 TEST(CommandLine, NoWindowStartedFromAFolderOthersWrite)
