@@ -6,7 +6,9 @@
 
 #include "shared/messages.h"
 #include "shared/operations.h"
+#include "shared/steps.h"
 #include "window/controls.h"
+#include "window/factorial_operation.h"
 
 namespace {
 
@@ -38,11 +40,14 @@ int main()
     std::printf("];\nexport const operations = [\n");
     for (const Operation& op : operations()) {
         const Control& button = *buttonRunning(op.command);
-        std::printf("  {button: \"%s\", box: \"%s\", command: \"%s\", inSuffix: \"%s\", outSuffix: \"%s\"},\n",
-                    button.name, controlOf(button.reads).name, op.command, op.file.inSuffix, op.file.outSuffix);
+        const Module1::Plots plots = op.onFile() ? Module1::plotsOf(op.file.step) : Module1::Plots::never;
+        const char* plotted = plots == Module1::Plots::before ? "before" : plots == Module1::Plots::after ? "after" : "never";
+        std::printf("  {button: \"%s\", box: \"%s\", command: \"%s\", inSuffix: \"%s\", outSuffix: \"%s\", plots: \"%s\"},\n",
+                    button.name, controlOf(button.reads).name, op.command, op.file.inSuffix, op.file.outSuffix, plotted);
     }
     std::printf("];\nexport const messages = {\n");
     for (const Module1::MessageText& m : Module1::messageTexts) std::printf("  %s: %s,\n", m.name, quoted(m.text).c_str());
-    std::printf("};\n");
+    std::printf("};\nexport const factorial = {warnsFrom: %d, mostShown: %zu, file: %s};\n", factorialWarnsFrom,
+                factorialMostShown, quoted(factorialFile).c_str());
     return 0;
 }

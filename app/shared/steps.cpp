@@ -65,8 +65,6 @@ private:
     std::vector<std::uint8_t> gathered_, writing_;
 };
 
-enum class Plots { before, after, never };  // packing plots its input, "ungzip3" its output
-
 // Whether the next chunk is read while the library packs the last: where reading is as
 // much of the work as packing, in a file of more than two chunks, on more than one core.
 // The reader counts among the threads; on two cores it is a third, which slows the two
@@ -142,11 +140,17 @@ bool runFormat(bool pack, zorbaton_format format, Plots plots, Source& in, Sink&
 
 }  // namespace
 
-bool gzip2Step(Source& in, Sink& out, const Plot& plot) { return runFormat(true, ZORBATON_GZ2, Plots::before, in, out, plot); }
-bool ungzip2Step(Source& in, Sink& out, const Plot& plot) { return runFormat(false, ZORBATON_GZ2, Plots::never, in, out, plot); }
-bool gzip3Step(Source& in, Sink& out, const Plot& plot) { return runFormat(true, ZORBATON_GZ3, Plots::before, in, out, plot); }
-bool ungzip3Step(Source& in, Sink& out, const Plot& plot) { return runFormat(false, ZORBATON_GZ3, Plots::after, in, out, plot); }
-bool gzip4Step(Source& in, Sink& out, const Plot& plot) { return runFormat(true, ZORBATON_GZ4, Plots::before, in, out, plot); }
-bool ungzip4Step(Source& in, Sink& out, const Plot& plot) { return runFormat(false, ZORBATON_GZ4, Plots::never, in, out, plot); }
+bool gzip2Step(Source& in, Sink& out, const Plot& plot) { return runFormat(true, ZORBATON_GZ2, plotsOf(gzip2Step), in, out, plot); }
+bool ungzip2Step(Source& in, Sink& out, const Plot& plot) { return runFormat(false, ZORBATON_GZ2, plotsOf(ungzip2Step), in, out, plot); }
+bool gzip3Step(Source& in, Sink& out, const Plot& plot) { return runFormat(true, ZORBATON_GZ3, plotsOf(gzip3Step), in, out, plot); }
+bool ungzip3Step(Source& in, Sink& out, const Plot& plot) { return runFormat(false, ZORBATON_GZ3, plotsOf(ungzip3Step), in, out, plot); }
+bool gzip4Step(Source& in, Sink& out, const Plot& plot) { return runFormat(true, ZORBATON_GZ4, plotsOf(gzip4Step), in, out, plot); }
+bool ungzip4Step(Source& in, Sink& out, const Plot& plot) { return runFormat(false, ZORBATON_GZ4, plotsOf(ungzip4Step), in, out, plot); }
+
+Plots plotsOf(Step step)
+{
+    if (step == ungzip3Step) return Plots::after;
+    return step == gzip2Step || step == gzip3Step || step == gzip4Step ? Plots::before : Plots::never;
+}
 
 }  // namespace Module1

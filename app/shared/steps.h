@@ -19,4 +19,9 @@ bool gzip4Step(Source& in, Sink& out, const Plot& plot);
 // Restores from a rank of any length.
 bool ungzip4Step(Source& in, Sink& out, const Plot& plot);
 
+// When a step plots: packing its input, before its verdict (also a refusal's); ungzip3
+// its output, only where it restored; the others never. The page takes it from here.
+enum class Plots { before, after, never };
+Plots plotsOf(Step step);
+
 }  // namespace Module1

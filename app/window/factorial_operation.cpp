@@ -18,7 +18,7 @@ void factorialOf(const std::string& nText)
         report(ZORBATON_OUT_OF_RANGE);
         return;
     }
-    if (*n > 999) report(Message::takesLong);
+    if (*n >= factorialWarnsFrom) report(Message::takesLong);
     std::optional<std::string> digits;
     runLong([&digits, n](Progress& progress) { digits = factorialDigits(*n, progress); });
     if (!digits) {
@@ -26,12 +26,12 @@ void factorialOf(const std::string& nText)
         return;
     }
     const std::string& s = *digits;
-    if (s.size() <= 256) {
+    if (s.size() <= factorialMostShown) {
         report(s, std::to_string(*n) + "!=");
         return;
     }
     // Said only once it is true: the file is complete under its name.
-    if (writeAll("factorial.txt", s)) report(Message::writtenToFile);
+    if (writeAll(factorialFile, s)) report(Message::writtenToFile);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // browser's origin-private file system) through zorbaton, messages in the window's order,
 // each waited on as a modal message box is, the plot's counts, and how far the work has come.
 import * as z from "./zorbaton/index.js";
-import { messages, operations } from "./controls.js";
+import { factorial, messages, operations } from "./controls.js";
 import { readFactorialN } from "./rules.js";
 
 const root = await navigator.storage.getDirectory();
@@ -93,8 +93,6 @@ class Output {
   }
 }
 
-const plots = { gzip2: "before", gzip3: "before", gzip4: "before", ungzip3: "after" };
-
 // One file operation, in the window's order: read, step, plot, its report, write whole or
 // not at all, "ok".
 async function fileOperation(op, base) {
@@ -153,8 +151,7 @@ async function fileOperation(op, base) {
       post({ type: "progress", done: Math.min(1, (at + CHUNK) / file.size) });
     }
     put(take(() => stream.finish()));
-    const plot = plots[op.command];
-    if (plot === "before" || (plot === "after" && !refusal && !damaged)) post({ type: "plot", counts: stream.counts() });
+    if (op.plots === "before" || (op.plots === "after" && !refusal && !damaged)) post({ type: "plot", counts: stream.counts() });
   } finally {
     stream.close();
   }
@@ -178,7 +175,7 @@ async function fileOperation(op, base) {
 async function factorialOperation(text) {
   const n = readFactorialN(text);
   if (n === null || n > z.FACTORIAL_MAX) return say(new z.ZorbatonError(6).message);
-  if (n > 999) await say(messages.takesLong);
+  if (n >= factorial.warnsFrom) await say(messages.takesLong);
   let shown = -1;
   const digits = z.factorial(n, (done) => {
     if (done - shown >= 0.005) {
@@ -186,10 +183,10 @@ async function factorialOperation(text) {
       post({ type: "progress", done });
     }
   });
-  if (digits.length <= 256) return say(digits, n + "!=");
+  if (digits.length <= factorial.mostShown) return say(digits, n + "!=");
   let out = null;
   try {
-    out = await Output.open("factorial.txt");
+    out = await Output.open(factorial.file);
     out.write(new TextEncoder().encode(digits));
     await out.commit();
   } catch {
