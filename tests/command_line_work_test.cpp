@@ -40,6 +40,30 @@ TEST(CommandLine, NoThreadsAndNoMemory)
     }
 }
 
+// The factorial's output is refused before the work, which may take seconds: with too
+// little memory for the work, the refusal is what is said.
+TEST(CommandLine, TheFactorialsOutputIsRefusedBeforeTheWork)
+{
+    if (ZORBATON_SANITIZED) GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+    TempDir dir;
+    putFile(dir / "stands", hex("AA"));
+    const struct {
+        const char* output;
+        const char* said;
+    } cases[] = {
+        {"stands", "zorbaton: stands: already exists; -f replaces it\n"},
+        {"nofolder/f", "zorbaton: nofolder/f: ошибка записи файла: No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        const std::string command = "cd '" + dir.path().string() + "' && ulimit -v 200000 && env LANGUAGE= LC_ALL=C.UTF-8 '" +
+                                    ZORBATON_BINARY + "' factorial -o " + c.output + " 3000000 2>err";
+        EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+        EXPECT_EQ(text(getFile(dir / "err")), c.said);
+    }
+    EXPECT_EQ(getFile(dir / "stands"), hex("AA"));
+}
+
 // The threads zorbaton holds at its first write, into a pipe left full so that the write
 // waits; -1 where /proc does not show them.
 static int threadsAtFirstWrite(const TempDir& dir, const std::vector<std::string>& args, std::string* maps = nullptr)

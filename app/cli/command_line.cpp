@@ -237,6 +237,19 @@ int factorial(const CommandOptions& o, TerminalReports& reports)
         report(ZORBATON_OUT_OF_RANGE);
         return 1;
     }
+    // An output that may not be written is refused before the work, which may take
+    // seconds: -o naming a file that stands, without -f.
+    std::unique_ptr<Sink> out;
+    if (o.output) {
+        reports.startFile(*o.output);
+        out = outputFile(*o.output, nullptr, o, reports);
+        if (!out) return 1;
+        if (out->failed()) {
+            reportFailure(Message::writeFailed, {out->name(), out->error()});
+            return 1;
+        }
+        reports.startFile(arg);
+    }
     std::optional<std::string> made;
     runLong([&](Progress& p) { made = factorialDigits(static_cast<std::int32_t>(*n), p); });
     if (!made) {
@@ -244,11 +257,8 @@ int factorial(const CommandOptions& o, TerminalReports& reports)
         return 1;
     }
     std::string& digits = *made;
-    std::unique_ptr<Sink> out;
     if (o.output) {
         reports.startFile(*o.output);
-        out = outputFile(*o.output, nullptr, o, reports);
-        if (!out) return 1;
     } else {
         digits += '\n';
         out = standardOutput();
