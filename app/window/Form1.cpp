@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "window/Button.h"
+#include "window/control_names.h"
 #include "window/PictureBox.h"
 #include "window/factorial_operation.h"
 #include "window/file_box.h"
@@ -24,20 +25,6 @@ namespace {
 constexpr int fontPoints = 8;
 
 int pixels(int twips) { return twips / twipsPerPixel; }
-
-// What a screen reader says of a text box: what it holds, from the operations that read
-// it; nothing for a box that no operation reads.
-QString boxName(ControlId box)
-{
-    QString captions;
-    for (const Control& c : controls) {
-        if (c.runs == nullptr || c.reads != box) continue;
-        const Operation& op = *operationNamed(c.runs);
-        if (!op.onFile()) return "n for the factorial";
-        captions += (captions.isEmpty() ? "" : " and ") + QString::fromUtf8(op.caption);
-    }
-    return captions.isEmpty() ? QString() : "file for " + captions;
-}
 
 }  // namespace
 
@@ -87,12 +74,9 @@ QLineEdit* Form1::Text3() const { return widget<QLineEdit>(ControlId::Text3); }
 
 void Form1::nameControls()
 {
-    for (const Control& c : controls) {
-        if (c.kind != ControlKind::TextBox) continue;
-        if (const QString name = boxName(c.id); !name.isEmpty()) box(c.id)->setAccessibleName(name);
-    }
-    Text3()->setAccessibleName("largest plotted value");
-    Picture1()->setAccessibleName("plot of sorted values");
+    for (const Control& c : controls)
+        if (const std::string name = accessibleNameOf(c); !name.empty())
+            widgets_[static_cast<std::size_t>(c.id)]->setAccessibleName(QString::fromStdString(name));
 }
 
 void Form1::connectOperations()
