@@ -20,6 +20,7 @@ from selenium import webdriver
 from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
 PAGE, PROGRAM, SAMPLES = sys.argv[1:4] if len(sys.argv) >= 4 else (None, None, None)
@@ -207,6 +208,21 @@ class Page(unittest.TestCase):
             return n""")
         self.assertGreater(yellow, width)
 
+    def test_1_1_names_for_a_screen_reader_and_enter_in_the_number_box(self):
+        names = {"Text1": "file for ungzip2 and gzip2", "Text2": "file for gzip3 and ungzip3",
+                 "Text5": "file for Комбинаторика and Восстановить", "Text4": "n for the factorial",
+                 "Text3": "largest plotted value", "Picture1": "plot of sorted values"}  # the window's
+        for id, name in names.items():
+            self.assertEqual(self.js("return document.getElementById(arguments[0]).getAttribute('aria-label')", id), name)
+        box = self.driver.find_element(By.ID, "Text4")
+        box.clear()
+        box.send_keys("6", Keys.ENTER)
+        WebDriverWait(self.driver, 60).until(lambda d: d.execute_script("return MsgBox.open"))
+        self.assertEqual(self.js("return [MsgBoxTitle.textContent, MsgBoxText.textContent]"), ["6!=", "720"])
+        self.driver.find_element(By.ID, "MsgBoxOK").click()
+        WebDriverWait(self.driver, 60).until(lambda d: d.execute_script("return !document.querySelector('#Form1[data-busy]')"))
+        self.js("Text4.value = '10'")  # as the window starts, for the tests after
+
     def test_3_1_what_is_plotted_and_what_is_not(self):
         self.driver.refresh()
         self.ready()
@@ -227,7 +243,8 @@ class Page(unittest.TestCase):
         self.write_file("zeros", bytes(5000))
         self.assertEqual(self.press("Command2", "zeros", "Text1"), [(TITLE, "ok")])
         self.assertEqual(self.js("return Text3.value"), "max=0")
-        self.assertEqual(self.js("return Picture1.getAttribute('aria-label')"), "5000 values, largest 0, mean 0")
+        self.assertEqual(self.js("return Picture1.getAttribute('aria-description')"), "5000 values, largest 0, mean 0")
+        self.assertEqual(self.js("return Picture1.getAttribute('aria-label')"), "plot of sorted values")
         self.assertEqual(self.press("Command5", "5", "Text4"), [("5!=", "120")])
 
     def test_4_the_page_answers_during_long_work(self):

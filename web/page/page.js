@@ -27,8 +27,8 @@ for (const c of controls) {
   } else {
     e = document.createElement("canvas");
     e.setAttribute("role", "img");
-    e.setAttribute("aria-label", "plot of sorted values");
   }
+  if (c.name) e.setAttribute("aria-label", c.name);  // the window's accessible name
   e.id = c.id;
   e.style.left = c.left / twipsPerPixel + "px";
   e.style.top = c.top / twipsPerPixel + "px";
@@ -66,7 +66,7 @@ worker.onmessage = (event) => {
   } else if (m.type === "plot") {
     const { caption, description } = picture.plot(m.counts);
     if (caption) elements.Text3.value = caption;  // no values draw nothing, and say nothing
-    if (description) canvas.setAttribute("aria-label", description);
+    if (description) canvas.setAttribute("aria-description", description);  // as the window's
     paint();
   } else if (m.type === "progress") {
     progress.hidden = false;
@@ -90,7 +90,7 @@ box.addEventListener("close", () => {
 });
 
 // Each button takes its name (or n) from the box its operation names.
-for (const { button, box: text } of operations) {
+for (const { button, box: text, onFile } of operations) {
   elements[button].addEventListener("click", () => {
     if (busy || !form.hasAttribute("data-ready")) return;
     busy = true;
@@ -98,6 +98,12 @@ for (const { button, box: text } of operations) {
     progress.value = 0;
     worker.postMessage({ type: "run", button, text: elements[text].value });
   });
+  // Enter in the number box asks for its factorial, as in the window.
+  if (!onFile) {
+    elements[text].addEventListener("keydown", (event) => {
+      if (event.key === "Enter") elements[button].click();
+    });
+  }
 }
 
 // ---- the folder ----
