@@ -64,6 +64,26 @@ TEST(CommandLine, TheFactorialsOutputIsRefusedBeforeTheWork)
     EXPECT_EQ(getFile(dir / "stands"), hex("AA"));
 }
 
+// The threads of a program once one of them waits in a call that 'in' takes for the one
+// looked for (the first line of /proc/PID/task/TID/syscall: its number, then its
+// arguments in hexadecimal); 0 where /proc does not show it, or once the program ended.
+static int threadsOnceIn(pid_t program, const std::function<bool(const std::string&)>& in)
+{
+    const std::filesystem::path tasks = "/proc/" + std::to_string(program) + "/task";
+    for (;;) {
+        std::error_code e;
+        int threads = 0;
+        bool there = false;
+        for (const auto& t : std::filesystem::directory_iterator(tasks, e)) {
+            ++threads;
+            there = there || in(slurp(t.path() / "syscall"));
+        }
+        if (e || threads == 0) return 0;
+        if (there) return threads;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 // The threads zorbaton holds at its first write, into a pipe left full so that the write
 // waits; -1 where /proc does not show them.
 static int threadsAtFirstWrite(const TempDir& dir, const std::vector<std::string>& args, std::string* maps = nullptr)
@@ -89,33 +109,18 @@ static int threadsAtFirstWrite(const TempDir& dir, const std::vector<std::string
         std::_Exit(127);
     }
     ::close(out[1]);
-    const std::filesystem::path tasks = "/proc/" + std::to_string(child) + "/task";
     // Waiting in write(1, ...) or writev(1, ...), on any of its threads.
-    const auto writing = [&] {
-        std::error_code e;
-        for (const auto& t : std::filesystem::directory_iterator(tasks, e)) {
-            const std::string call = slurp(t.path() / "syscall");
-            if (call.rfind("1 0x1 ", 0) == 0 || call.rfind("20 0x1 ", 0) == 0) return true;
-        }
-        return false;
-    };
-    int count = -1;
-    for (int i = 0; i < 2000 && count < 0; ++i) {
-        if (writing()) {
-            std::error_code e;
-            count = static_cast<int>(std::distance(std::filesystem::directory_iterator(tasks, e), {}));
-            if (maps) *maps = slurp("/proc/" + std::to_string(child) + "/maps");
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
+    const int count = threadsOnceIn(child, [](const std::string& call) {
+        return call.rfind("1 0x1 ", 0) == 0 || call.rfind("20 0x1 ", 0) == 0;
+    });
+    if (count > 0 && maps) *maps = slurp("/proc/" + std::to_string(child) + "/maps");  // it waits still
     char buffer[65536];
     while (::read(out[0], buffer, sizeof buffer) > 0) {}
     ::close(out[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    return count;
+    return count > 0 ? count : -1;
 }
 
 // Small work runs on the one thread, whatever -T says, and so does large work on -T 1;
@@ -192,28 +197,6 @@ TEST(CommandLine, NoQtWithoutTheWindow)
 
 // On a narrow terminal the progress line loses the beginning of a long name: it never
 // wraps, so each update takes the place of the last.
-// The threads of a program once one of them waits to read from a file it opened (not
-// standard input); 0 where /proc does not show it, or once the program has ended.
-static int threadsOnceReading(pid_t program)
-{
-    const std::filesystem::path tasks = "/proc/" + std::to_string(program) + "/task";
-    const auto readsAFile = [](const std::string& call) {  // "0 0xFD ...": read(FD, ...)
-        return call.rfind("0 0x", 0) == 0 && std::strtol(call.c_str() + 4, nullptr, 16) > 2;
-    };
-    for (;;) {
-        std::error_code e;
-        int threads = 0;
-        bool reading = false;
-        for (const auto& t : std::filesystem::directory_iterator(tasks, e)) {
-            ++threads;
-            reading = reading || readsAFile(slurp(t.path() / "syscall"));
-        }
-        if (e || threads == 0) return 0;
-        if (reading) return threads;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
-
 TEST(CommandLine, ProgressLineFitsTheTerminal)
 {
     const std::string ascii = "a-name-far-longer-than-the-thirty-columns-of-this-terminal";
@@ -244,7 +227,13 @@ TEST(CommandLine, ProgressLineFitsTheTerminal)
             if (c.shown)
                 EXPECT_TRUE(screen.waitFor("%")) << "no progress line";
             else
-                EXPECT_EQ(threadsOnceReading(screen.program), 1) << "a thread beside the one that reads";
+                // From a file it opened, not standard input: "0 0xFD ...", read(FD, ...).
+                EXPECT_EQ(threadsOnceIn(screen.program,
+                                        [](const std::string& call) {
+                                            return call.rfind("0 0x", 0) == 0 && std::strtol(call.c_str() + 4, nullptr, 16) > 2;
+                                        }),
+                          1)
+                    << "a thread beside the one that reads";
             EXPECT_EQ(::write(fd, "\0\1\2", 3), 3);
             ::close(fd);
         };
