@@ -1129,10 +1129,10 @@ static PyObject* output_error(int error, PyObject* path)
 static PyObject* py_output_open(PyObject* self, PyObject* args)
 {
     PyObject *path, *encoded, *capsule;
-    int replace, as_it_stands, error = 0;
+    int exclusive, error = 0;
     output_box* box;
     (void)self;
-    if (!PyArg_ParseTuple(args, "Upp", &path, &replace, &as_it_stands)) return NULL;
+    if (!PyArg_ParseTuple(args, "Up", &path, &exclusive)) return NULL;
     if (!PyUnicode_FSConverter(path, &encoded)) return NULL;
     box = (output_box*)PyMem_Malloc(sizeof(output_box));
     if (box != NULL && (box->lock = PyThread_allocate_lock()) == NULL) {
@@ -1144,7 +1144,7 @@ static PyObject* py_output_open(PyObject* self, PyObject* args)
         return PyErr_NoMemory();
     }
     Py_BEGIN_ALLOW_THREADS  /* opening a FIFO waits for its reader */
-    box->out = zorbaton_output_open(PyBytes_AS_STRING(encoded), replace, as_it_stands, &error);
+    box->out = zorbaton_output_open(PyBytes_AS_STRING(encoded), exclusive, &error);
     Py_END_ALLOW_THREADS
     Py_DECREF(encoded);
     if (box->out == NULL) {

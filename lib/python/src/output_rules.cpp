@@ -19,15 +19,15 @@ int errorOf(const Module1::Sink& sink) { return sink.error() != 0 ? sink.error()
 
 }  // namespace
 
-extern "C" zorbaton_output* zorbaton_output_open(const char* path, int replace, int as_it_stands, int* error)
+extern "C" zorbaton_output* zorbaton_output_open(const char* path, int exclusive, int* error)
 {
     try {
         // The file replaced is the model of the new one's mode and owners, not of its
         // times: there is no input, the data is the caller's.
         struct stat old {};
         const bool model = ::stat(path, &old) == 0 && S_ISREG(old.st_mode);
-        const Module1::OutputRules rules{model ? &old : nullptr, replace != 0, false};
-        Module1::OutputTo to = Module1::outputTo(path, nullptr, rules, as_it_stands != 0);
+        const Module1::OutputRules rules{model ? &old : nullptr, exclusive == 0, false};
+        Module1::OutputTo to = Module1::outputTo(path, nullptr, rules, exclusive == 0);
         if (to.refusal != Module1::Refusal::none) {
             *error = EEXIST;
             return nullptr;

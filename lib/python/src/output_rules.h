@@ -12,12 +12,12 @@ extern "C" {
 
 typedef struct zorbaton_output zorbaton_output;
 
-/* Where an output named path goes, as zorbaton -o path (with -f where replace) writes
-   it: a descriptor, a device, a pipe or a link as it stands, where as_it_stands; any
-   other name a new file whose name comes at commit, a replaced file's mode and owners
-   kept. NULL with *error set where it cannot be written: an errno value, EEXIST where the
-   name stands and may not be taken. */
-zorbaton_output* zorbaton_output_open(const char* path, int replace, int as_it_stands, int* error);
+/* Where an output named path goes, as zorbaton -f -o path writes it: a descriptor, a
+   device, a pipe or a link as it stands; any other name a new file whose name comes at
+   commit, a replaced file's mode and owners kept. exclusive: only a new file, where no
+   name stands. NULL with *error set where it cannot be written: an errno value, EEXIST
+   where the name stands and may not be taken. */
+zorbaton_output* zorbaton_output_open(const char* path, int exclusive, int* error);
 /* 0, or the errno value of the first failure, which every later call gives again. */
 int zorbaton_output_write(zorbaton_output* out, const void* data, size_t size);
 /* The descriptor the bytes go into as they are written; -1 where there is none. */

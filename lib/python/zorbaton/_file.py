@@ -26,7 +26,7 @@ class _Output:
         if exclusive and os.path.lexists(name):
             raise FileExistsError(errno.EEXIST, os.strerror(errno.EEXIST), name)
         self._name = name
-        self._out = _zorbaton._output_open(name, not exclusive, not exclusive)
+        self._out = _zorbaton._output_open(name, exclusive)
 
     def write(self, data):
         _zorbaton._output_write(self._out, self._name, data)
